@@ -1,0 +1,25 @@
+#include "app/VelmoraZipRarApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "app/ProfileStore.h"
+#include "app/VelmoraZipRarDlg.h"
+
+namespace tarnwick {
+
+bool CVelmoraZipRarApp::InitInstance(const QStringList& arguments) {
+    QCoreApplication::setOrganizationName(kCompanyKey);
+
+    CCustomCommandLineInfo commandLine;
+    ParseCommandLine(arguments, QDir::currentPath(), commandLine);
+
+    auto mainWindow = std::make_unique<CVelmoraZipRarDlg>(nullptr);
+    if (!commandLine.m_arrArgs.isEmpty()) mainWindow->m_strPendingPath = commandLine.m_arrArgs[0];
+    mainWindow->DoModal();
+    return false;
+}
+
+}  // namespace tarnwick
