@@ -1,0 +1,71 @@
+#pragma once
+// The work window: runs one job from start to end with a progress bar, the source's name and a
+// Cancel button. It picks the worker, counts a create job's size, turns every close request into
+// a cancel request, and closes only when the job is over (completion, refusal, or a cancelled
+// count or password prompt).
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "jobs/JobServices.h"
+#include "jobs/JobState.h"
+#include "jobs/ProgressGate.h"
+#include "jobs/QueuedJobSink.h"
+#include "jobs/WorkerThread.h"
+
+namespace tarnwick {
+
+class CVelmoraCompact : public QDialog {
+    Q_OBJECT
+public:
+    CVelmoraCompact(JobHost& host, const JobServices& services, QWidget* parent);
+    ~CVelmoraCompact() override;
+
+    // The launcher sets sourcePath, interactive and createZip here before DoModal.
+    JobState& Job() { return m_job; }
+
+    // Runs the window until the job is over.
+    int DoModal();
+
+    // Asks the running worker or size count to stop; the window stays open until it has.
+    void RequestCancel();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void OnInitDialog();
+    void OnStartZip();
+    void OnStartUnpack();
+    void OnJobDone();
+    void OnNeedPassword();
+    void OnWrongPassword();
+    void OnProgress(int position);
+    void HandleMessage(MessageId message);
+
+    void StartWorker(const JobWorker& worker);
+    void RefuseWrongType();
+    void FillProgressBar();
+    void RevealIfAsked();
+    void CloseWindow();
+    void Post(MessageId message);
+
+    JobHost& m_host;
+    JobServices m_services;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_closed = false;
+
+    // Declared in this order so the worker thread is joined before the sink and the job go.
+    JobState m_job;
+    ProgressGate m_gate;
+    QueuedJobSink m_sink;
+    WorkerThread m_worker;
+};
+
+}  // namespace tarnwick
