@@ -3,6 +3,8 @@
 // acts on it once, and waits for it to go away before the next step may act.
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -10,9 +12,12 @@
 
 namespace tarnwick::testing {
 
-class ModalDriver {
+class ModalDriver : public QObject {
 public:
-    using Step = std::function<bool(QWidget*)>;  // false: not this step's window yet
+    struct Step {
+        std::function<bool(QWidget*)> matches;
+        std::function<void(QWidget*)> act;
+    };
 
     ModalDriver() {
         m_timer.setInterval(10);
@@ -23,31 +28,38 @@ public:
     // Acts on the next modal window of type T.
     template <typename T>
     void Then(std::function<void(T*)> act) {
-        m_steps.push_back([act](QWidget* widget) {
-            auto* typed = qobject_cast<T*>(widget);
-            if (!typed) return false;
-            act(typed);
-            return true;
-        });
+        m_steps.push_back({[](QWidget* widget) { return qobject_cast<T*>(widget) != nullptr; },
+                           [act](QWidget* widget) { act(qobject_cast<T*>(widget)); }});
     }
 
     bool Done() const { return m_steps.empty(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            m_acted.removeAll(static_cast<QWidget*>(watched));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
 private:
     void Tick() {
-        if (m_acted && m_acted->isVisible()) return;
-        m_acted = nullptr;
+        // A window acted on stays skipped until it has been hidden, even under a box it opened.
+        m_acted.removeIf([](const QPointer<QWidget>& w) { return !w; });
         QWidget* top = QApplication::activeModalWidget();
-        if (m_steps.empty() || !top || !top->isVisible()) return;
-        if (m_steps.front()(top)) {
-            m_acted = top;
-            m_steps.pop_front();
-        }
+        if (m_steps.empty() || !top || !top->isVisible() || m_acted.contains(top)) return;
+        if (!m_steps.front().matches(top)) return;
+        m_acted.append(top);
+        top->installEventFilter(this);
+        // Acted on from a timer of its own: a modal loop the act opens must not hold up this one.
+        QTimer::singleShot(0, top, [top, act = m_steps.front().act] { act(top); });
+        m_steps.pop_front();
     }
 
     QTimer m_timer;
     std::deque<Step> m_steps;
-    QWidget* m_acted = nullptr;
+    QList<QPointer<QWidget>> m_acted;
 };
 
 }  // namespace tarnwick::testing
