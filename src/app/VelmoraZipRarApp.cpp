@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/DesktopServices.h"
 #include "app/ProfileStore.h"
 #include "app/VelmoraZipRarDlg.h"
 
@@ -16,7 +17,8 @@ bool CVelmoraZipRarApp::InitInstance(const QStringList& arguments) {
     CCustomCommandLineInfo commandLine;
     ParseCommandLine(arguments, QDir::currentPath(), commandLine);
 
-    auto mainWindow = std::make_unique<CVelmoraZipRarDlg>(nullptr);
+    DesktopServices desktop;
+    auto mainWindow = std::make_unique<CVelmoraZipRarDlg>(desktop.Services(), nullptr);
     if (!commandLine.m_arrArgs.isEmpty()) mainWindow->m_strPendingPath = commandLine.m_arrArgs[0];
     mainWindow->DoModal();
     return false;

@@ -1,11 +1,19 @@
 #include "app/VelmoraZipRarDlg.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/ProfileStore.h"
 #include "app/WindowPlacement.h"
+#include "jobs/DialogUnits.h"
 #include "jobs/JobEvents.h"
+#include "jobs/VelmoraCompact.h"
+
+// The artwork lives in a static library; this pulls it into the program.
+static void InitArtwork() {
+    Q_INIT_RESOURCE(tarnwick);
+}
 
 namespace tarnwick {
 
@@ -15,15 +23,137 @@ const QString kPlacementEntry = QStringLiteral("WP");
 const QString kShowZipEntry = QStringLiteral("ShowInExplorer");
 const QString kShowResultEntry = QStringLiteral("ShowResultInExplorer");
 
+// The image buttons' look: a light raised tile that lights up under the pointer.
+const QString kButtonStyle = QStringLiteral(
+    "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, "
+    "stop:1 #eef1f5); border: 1px solid #b9c0cb; border-radius: 6px; }"
+    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, "
+    "stop:1 #e2ecfa); border-color: #6f9bd8; }"
+    "QPushButton:pressed { background: #dbe5f3; }"
+    "QPushButton:focus { border: 2px solid #6f9bd8; }");
+
+// Only the captions of the frames are bold.
+void UnboldContents(QWidget& group) {
+    for (QWidget* child : group.findChildren<QWidget*>()) {
+        QFont font = child->font();
+        font.setBold(false);
+        child->setFont(font);
+    }
+}
+
+QLabel* MakeText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 }  // namespace
 
-CVelmoraZipRarDlg::CVelmoraZipRarDlg(QWidget* parent) : QDialog(parent) {
+QIcon ProgramIcon() {
+    InitArtwork();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/tarnwick/emblem-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+CVelmoraZipRarDlg::CVelmoraZipRarDlg(const ShellServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
+    InitArtwork();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Dialog"));
+    BuildControls();
+}
+
+CVelmoraZipRarDlg::~CVelmoraZipRarDlg() = default;
+
+QPushButton* CVelmoraZipRarDlg::MakeImageButton(const QString& name, const QString& image,
+                                                int height, const QString& accessibleText) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(name);
+    button->setIcon(QIcon(QStringLiteral(":/tarnwick/%1.png").arg(image)));
+    button->setIconSize(QSize(229, height));
+    button->setAccessibleName(accessibleText);
+    button->setToolTip(accessibleText);
+    button->setFixedSize(DialogUnits(*this, 166, 36).expandedTo(QSize(229 + 16, height + 12)));
+    button->setStyleSheet(kButtonStyle);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void CVelmoraZipRarDlg::BuildControls() {
+    m_grpUnpack =
+        new CaptionGroupBox(QStringLiteral("Unpack ZIP or RAR file"), QColor(50, 120, 60), this);
+    m_grpCreate = new CaptionGroupBox(QStringLiteral("Create ZIP"), QColor(90, 100, 220), this);
+    m_grpTip = new CaptionGroupBox(QStringLiteral("Tip"), QColor(100, 100, 30), this);
+
+    m_btnUnpackZip = MakeImageButton(QStringLiteral("m_btnUnpackZip"), QStringLiteral("unpack-zip"),
+                                     35, QStringLiteral("Unpack ZIP file"));
+    m_btnUnpackRar = MakeImageButton(QStringLiteral("m_btnUnpackRar"), QStringLiteral("unpack-rar"),
+                                     35, QStringLiteral("Unpack RAR file"));
+    m_btnZipFile = MakeImageButton(QStringLiteral("m_btnZipFile"), QStringLiteral("zip-file"), 36,
+                                   QStringLiteral("Create ZIP from file"));
+    m_btnZipFolder = MakeImageButton(QStringLiteral("m_btnZipFolder"), QStringLiteral("zip-folder"),
+                                     36, QStringLiteral("Create ZIP from folder"));
+    m_chkShowZip =
+        new QCheckBox(QStringLiteral("Show me the ZIP in windows explorer when it's done"), this);
+    m_chkShowZip->setObjectName(QStringLiteral("m_chkShowZip"));
+    m_chkShowResult = new QCheckBox(
+        QStringLiteral("Show me the result in windows explorer when it's done"), this);
+    m_chkShowResult->setObjectName(QStringLiteral("m_chkShowResult"));
+    m_stcTipIcon = new QLabel(this);
+    m_stcTipIcon->setFixedSize(32, 32);
+
+    const int gap = VerticalDialogUnits(*this, 5);
+    auto* unpack = new QVBoxLayout(m_grpUnpack);
+    unpack->setSpacing(gap);
+    unpack->addWidget(MakeText(
+        QStringLiteral("Click one of these buttons and select a file to unpack"), m_grpUnpack));
+    unpack->addWidget(m_btnUnpackZip, 0, Qt::AlignHCenter);
+    unpack->addWidget(m_btnUnpackRar, 0, Qt::AlignHCenter);
+    unpack->addWidget(m_chkShowResult);
+
+    auto* create = new QVBoxLayout(m_grpCreate);
+    create->setSpacing(gap);
+    create->addWidget(
+        MakeText(QStringLiteral("Click one of these buttons to create a ZIP from a file or folder"),
+                 m_grpCreate));
+    create->addWidget(m_btnZipFile, 0, Qt::AlignHCenter);
+    create->addWidget(m_btnZipFolder, 0, Qt::AlignHCenter);
+    create->addWidget(m_chkShowZip);
+
+    auto* tip = new QHBoxLayout(m_grpTip);
+    tip->addWidget(MakeText(QStringLiteral("If you see a file with this image, you only have to "
+                                           "double-click it to unpack the file"),
+                            m_grpTip),
+                   1);
+    tip->addWidget(m_stcTipIcon, 0, Qt::AlignVCenter);
+
+    for (CaptionGroupBox* group : {m_grpUnpack, m_grpCreate, m_grpTip}) UnboldContents(*group);
+
     auto* layout = new QVBoxLayout(this);
-    m_chkShowZip = new QCheckBox(tr("Show me the ZIP in windows explorer when it's done"), this);
-    m_chkShowResult =
-        new QCheckBox(tr("Show me the result in windows explorer when it's done"), this);
-    layout->addWidget(m_chkShowZip);
-    layout->addWidget(m_chkShowResult);
+    const int margin = HorizontalDialogUnits(*this, 7);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(VerticalDialogUnits(*this, 4));
+    layout->addWidget(m_grpUnpack);
+    layout->addWidget(m_grpCreate);
+    layout->addWidget(m_grpTip);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The order of the controls in the window's template, which is also its tab order.
+    setTabOrder(m_btnUnpackZip, m_btnZipFile);
+    setTabOrder(m_btnZipFile, m_btnZipFolder);
+    setTabOrder(m_btnZipFolder, m_chkShowZip);
+    setTabOrder(m_chkShowZip, m_btnUnpackRar);
+    setTabOrder(m_btnUnpackRar, m_chkShowResult);
+
+    connect(m_btnUnpackZip, &QPushButton::clicked, this, &CVelmoraZipRarDlg::OnUnpackZip);
+    connect(m_btnUnpackRar, &QPushButton::clicked, this, &CVelmoraZipRarDlg::OnUnpackRar);
+    connect(m_btnZipFile, &QPushButton::clicked, this, &CVelmoraZipRarDlg::OnZipFile);
+    connect(m_btnZipFolder, &QPushButton::clicked, this, &CVelmoraZipRarDlg::OnZipFolder);
 }
 
 int CVelmoraZipRarDlg::DoModal() {
@@ -34,6 +164,10 @@ int CVelmoraZipRarDlg::DoModal() {
 }
 
 void CVelmoraZipRarDlg::OnInitDialog() {
+    setWindowIcon(ProgramIcon());
+    m_stcTipIcon->setPixmap(QIcon(QStringLiteral(":/tarnwick/tip.png")).pixmap(32, 32));
+    // The desktop's own file dialogs are always there; the classic ones stay for the fallback.
+    m_bWin7OrLater = true;
     setWindowTitle(QStringLiteral("Tarnwick 2.0"));
     if (!m_strPendingPath.isEmpty()) {
         QCoreApplication::postEvent(this, new JobMessageEvent(UWM_START_PENDING_JOB));
@@ -46,8 +180,13 @@ void CVelmoraZipRarDlg::OnInitDialog() {
     } else {
         showNormal();
     }
-    m_chkShowZip->setChecked(ReadCheckBoxSetting(store, kShowZipEntry));
-    m_chkShowResult->setChecked(ReadCheckBoxSetting(store, kShowResultEntry));
+    // Once shown, the window has its launcher entry.
+    QCoreApplication::postEvent(this, new JobMessageEvent(UWM_TASKBAR_BUTTON_CREATED));
+    m_nShowZipInExplorer = ReadCheckBoxSetting(store, kShowZipEntry);
+    m_chkShowZip->setChecked(m_nShowZipInExplorer);
+    m_nShowResultInExplorer = ReadCheckBoxSetting(store, kShowResultEntry);
+    m_chkShowResult->setChecked(m_nShowResultInExplorer);
+    m_btnUnpackZip->setFocus();
 }
 
 void CVelmoraZipRarDlg::OnDestroy() {
@@ -59,17 +198,76 @@ void CVelmoraZipRarDlg::OnDestroy() {
 }
 
 bool CVelmoraZipRarDlg::event(QEvent* event) {
-    if (event->type() == JobMessageEvent::EventType() &&
-        static_cast<JobMessageEvent*>(event)->Message() == UWM_START_PENDING_JOB) {
-        OnStartPendingJob();
-        return true;
+    if (event->type() == JobMessageEvent::EventType()) {
+        const MessageId message = static_cast<JobMessageEvent*>(event)->Message();
+        if (message == UWM_START_PENDING_JOB) {
+            OnStartPendingJob();
+            return true;
+        }
+        if (message == UWM_TASKBAR_BUTTON_CREATED) {
+            OnTaskbarButtonCreated();
+            return true;
+        }
     }
     return QDialog::event(event);
 }
 
+bool CVelmoraZipRarDlg::ShowZipInExplorer() const {
+    return m_chkShowZip->checkState() != Qt::Unchecked;
+}
+
+bool CVelmoraZipRarDlg::ShowResultInExplorer() const {
+    return m_chkShowResult->checkState() != Qt::Unchecked;
+}
+
+void CVelmoraZipRarDlg::OnTaskbarButtonCreated() {
+    if (!m_bWin7OrLater || !m_services.createTaskbar) return;
+    m_pTaskbarList = m_services.createTaskbar();
+}
+
 void CVelmoraZipRarDlg::OnStartPendingJob() {
-    // The work window runs the command-line job here; whatever happened, the program then ends.
-    reject();
+    RunJob(m_strPendingPath, false, false);
+    reject();  // whatever happened, the program ends with the job
+}
+
+Choosers& CVelmoraZipRarDlg::CurrentChoosers() {
+    return m_bWin7OrLater ? *m_services.modernChoosers : *m_services.classicChoosers;
+}
+
+void CVelmoraZipRarDlg::OnUnpackZip() {
+    RunCommand(CurrentChoosers().ChooseArchive(this, ArchiveKind::Zip),
+               QStringLiteral("No file selected"), false);
+}
+
+void CVelmoraZipRarDlg::OnUnpackRar() {
+    RunCommand(CurrentChoosers().ChooseArchive(this, ArchiveKind::Rar),
+               QStringLiteral("No file selected"), false);
+}
+
+void CVelmoraZipRarDlg::OnZipFile() {
+    RunCommand(CurrentChoosers().ChooseFile(this), QStringLiteral("No file selected"), true);
+}
+
+void CVelmoraZipRarDlg::OnZipFolder() {
+    RunCommand(CurrentChoosers().ChooseFolder(this, m_strLastFolder),
+               QStringLiteral("No folder selected"), true);
+}
+
+void CVelmoraZipRarDlg::RunCommand(const QString& path, const QString& noPathMessage,
+                                   bool createZip) {
+    if (path.isEmpty()) {
+        m_services.jobs.messages->ShowError(this, noPathMessage);
+        return;
+    }
+    RunJob(path, true, createZip);
+}
+
+void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip) {
+    CVelmoraCompact window(*this, m_services.jobs, this);
+    window.Job().sourcePath = path.toStdString();
+    window.Job().interactive = interactive;
+    window.Job().createZip = createZip;
+    window.DoModal();
 }
 
 }  // namespace tarnwick

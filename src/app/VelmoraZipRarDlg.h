@@ -1,32 +1,77 @@
 #pragma once
-// The main window.
+// The main window: two framed groups of big image buttons (unpack a ZIP or RAR archive; create a
+// ZIP from a file or a folder), the two check boxes that ask for the result in the file manager,
+// and a tip. A button asks for its path and runs the job in a work window; a path from the
+// command line is unpacked at once and the window then closes itself.
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QString>
+#include <memory>
+
+#include "app/CaptionGroupBox.h"
+#include "app/ShellServices.h"
 
 namespace tarnwick {
 
-class CVelmoraZipRarDlg : public QDialog {
+class CVelmoraZipRarDlg : public QDialog, public JobHost {
     Q_OBJECT
 public:
-    explicit CVelmoraZipRarDlg(QWidget* parent = nullptr);
+    explicit CVelmoraZipRarDlg(const ShellServices& services, QWidget* parent = nullptr);
+    ~CVelmoraZipRarDlg() override;
 
     // Runs the window until it closes; settings are read when it opens and written when it
     // closes.
     int DoModal();
 
+    // What the work window reads of this window.
+    TaskbarProgress* Taskbar() override { return m_pTaskbarList.get(); }
+    bool ShowZipInExplorer() const override;
+    bool ShowResultInExplorer() const override;
+
     QString m_strPendingPath;
-    QCheckBox* m_chkShowZip = nullptr;
-    QCheckBox* m_chkShowResult = nullptr;
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    void BuildControls();
+    QPushButton* MakeImageButton(const QString& name, const QString& image, int height,
+                                 const QString& accessibleText);
     void OnInitDialog();
     void OnDestroy();
     void OnStartPendingJob();
+    void OnTaskbarButtonCreated();
+    void OnUnpackZip();
+    void OnUnpackRar();
+    void OnZipFile();
+    void OnZipFolder();
+
+    Choosers& CurrentChoosers();
+    void RunCommand(const QString& path, const QString& noPathMessage, bool createZip);
+    void RunJob(const QString& path, bool interactive, bool createZip);
+
+    ShellServices m_services;
+    bool m_nShowZipInExplorer = true;
+    bool m_nShowResultInExplorer = true;
+    QLabel* m_stcTipIcon = nullptr;
+    CaptionGroupBox* m_grpUnpack = nullptr;
+    CaptionGroupBox* m_grpCreate = nullptr;
+    CaptionGroupBox* m_grpTip = nullptr;
+    QPushButton* m_btnUnpackZip = nullptr;
+    QPushButton* m_btnUnpackRar = nullptr;
+    QPushButton* m_btnZipFile = nullptr;
+    QPushButton* m_btnZipFolder = nullptr;
+    bool m_bWin7OrLater = false;
+    QString m_strLastFolder;
+    QCheckBox* m_chkShowZip = nullptr;
+    QCheckBox* m_chkShowResult = nullptr;
+    std::unique_ptr<TaskbarProgress> m_pTaskbarList;
 };
+
+// The program's emblem at every size it was drawn in.
+QIcon ProgramIcon();
 
 }  // namespace tarnwick

@@ -34,7 +34,6 @@ CVelmoraCompact::CVelmoraCompact(JobHost& host, const JobServices& services, QWi
     : QDialog(parent), m_host(host), m_services(services), m_sink(m_job, m_gate, *this) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/tarnwick/emblem.png")));
 
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);

@@ -2,6 +2,12 @@
 // One QApplication for a GUI test binary, created on first use and kept to the end.
 
 #include <QApplication>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tarnwick::testing {
 
