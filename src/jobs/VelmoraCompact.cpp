@@ -61,6 +61,9 @@ CVelmoraCompact::CVelmoraCompact(JobHost& host, const JobServices& services, QWi
 }
 
 CVelmoraCompact::~CVelmoraCompact() {
+    // Every close path runs after the worker's final message; should one ever not, the worker is
+    // asked to stop rather than waited for indefinitely.
+    m_job.cancelRequested = true;
     m_worker.Join();
     WipePassword(m_job.password);
 }

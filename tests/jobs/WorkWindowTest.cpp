@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -138,6 +139,27 @@ TEST_F(WorkWindow, SuccessMovesTheBarForwardThenShowsTheBoxAndRevealsWhatWasAske
         const std::vector<int> taskbar =
             c.createZip ? std::vector<int>{-1} : std::vector<int>{25, 35, 85, 100, -1};
         EXPECT_EQ(m_host.taskbar.values, taskbar);
+    }
+}
+
+TEST_F(WorkWindow, TheStatusLineShowsTheSourceNameShortenedToFit) {
+    const std::string longName = std::string(300, 'n') + ".zip";
+    for (const std::string& source : {"/in/" + longName, std::string("/in/folder/")}) {
+        QString shown;
+        int width = 0, room = 0;
+        Run(source, true, false, [&](CVelmoraCompact& w) {
+            auto* status = w.findChildren<QLabel*>().at(0);
+            shown = status->text();
+            width = status->fontMetrics().horizontalAdvance(shown);
+            room = status->width();
+        });
+        if (source.back() == '/') {
+            EXPECT_TRUE(shown.isEmpty());  // a trailing separator leaves no name
+        } else {
+            EXPECT_TRUE(shown.contains("...")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(".zip"));
+            EXPECT_LE(width, room);
+        }
     }
 }
 
