@@ -41,9 +41,9 @@ void UnboldContents(QWidget& group) {
     }
 }
 
-QLabel* MakeText(const QString& text, QWidget* parent) {
+QLabel* MakeText(const QString& text, QWidget* parent, bool wrap = false) {
     auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    label->setWordWrap(wrap);
     return label;
 }
 
@@ -128,7 +128,7 @@ void CVelmoraZipRarDlg::BuildControls() {
     auto* tip = new QHBoxLayout(m_grpTip);
     tip->addWidget(MakeText(QStringLiteral("If you see a file with this image, you only have to "
                                            "double-click it to unpack the file"),
-                            m_grpTip),
+                            m_grpTip, true),
                    1);
     tip->addWidget(m_stcTipIcon, 0, Qt::AlignVCenter);
 
