@@ -1,0 +1,141 @@
+// Every archive of the shared RAR fixtures, unpacked headless through the worker.
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+
+#include "RarTestSupport.h"
+
+namespace tarnwick::testing {
+namespace {
+
+std::string Sha256Of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+    std::ostringstream hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex << std::hex << std::setw(2) << std::setfill('0') << int(digest[i]);
+    }
+    return hex.str();
+}
+
+// Every file and link under folder except the archive's own volumes, by relative path.
+std::map<std::string, fs::path> UnpackedFiles(const fs::path& folder, const FixtureRecord& record) {
+    std::map<std::string, fs::path> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_directory() && !item.is_symlink()) continue;
+        const std::string relative = fs::relative(item.path(), folder).string();
+        if (std::find(record.volumes.begin(), record.volumes.end(), relative) ==
+            record.volumes.end()) {
+            found[relative] = item.path();
+        }
+    }
+    return found;
+}
+
+// A link may be written as a symbolic link with the stored target, or as a copy of the target.
+void ExpectLink(const fs::path& link, const std::string& target) {
+    if (fs::is_symlink(link)) {
+        EXPECT_EQ(fs::read_symlink(link).string(), target) << link;
+    } else {
+        EXPECT_EQ(Sha256Of(link), Sha256Of(link.parent_path() / target)) << link;
+    }
+}
+
+void ExpectUnpacksExactly(const FixtureRecord& record, const std::string& start) {
+    SCOPED_TRACE(record.first + " started from " + start);
+    TempFolder temp;
+    CopyVolumes(record, temp.Path());
+    const JobOutcome outcome = RunUnpackJob(temp.Path() / start);
+    EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_TRUE(outcome.errors.empty()) << Joined(outcome.errors);
+    const auto files = UnpackedFiles(temp.Path(), record);
+    std::vector<std::string> names;
+    for (const auto& [name, path] : files) names.push_back(name);
+    std::vector<std::string> expected;
+    for (const auto& [name, content] : record.files) expected.push_back(name);
+    EXPECT_EQ(names, expected);
+    for (const auto& [name, content] : record.files) {
+        const auto found = files.find(name);
+        if (found == files.end()) continue;
+        if (content.starts_with("symlink:")) {
+            ExpectLink(found->second, content.substr(8));
+        } else {
+            EXPECT_EQ(Sha256Of(found->second), content) << name;
+        }
+    }
+}
+
+class RarFixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_records = ReadFixtureTable();
+        if (m_records.empty()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    }
+    std::vector<FixtureRecord> WithStatus(const std::string& status) const {
+        std::vector<FixtureRecord> chosen;
+        for (const auto& [first, record] : m_records) {
+            if (record.status == status) chosen.push_back(record);
+        }
+        return chosen;
+    }
+
+private:
+    std::map<std::string, FixtureRecord> m_records;
+};
+
+TEST_F(RarFixtureTest, EveryGoodArchiveUnpacksToExactlyItsFilesFromEveryVolume) {
+    for (const auto& status : {"ok", "links"}) {
+        for (const auto& record : WithStatus(status)) {
+            for (const auto& start : record.volumes) ExpectUnpacksExactly(record, start);
+        }
+    }
+}
+
+TEST_F(RarFixtureTest, EveryDamagedArchiveEndsWithAnErrorAndWritesOnlyInsideItsFolder) {
+    for (const auto& record : WithStatus("damaged")) {
+        SCOPED_TRACE(record.first);
+        TempFolder temp;
+        const fs::path destination = temp.Path() / "destination";
+        fs::create_directory(destination);
+        CopyVolumes(record, destination);
+        const JobOutcome outcome = RunUnpackJob(destination / record.first);
+        EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+        EXPECT_FALSE(outcome.errors.empty());
+        std::vector<fs::path> outside;
+        for (const auto& item : fs::directory_iterator(temp.Path())) outside.push_back(item);
+        EXPECT_EQ(outside, std::vector<fs::path>{destination});
+    }
+}
+
+TEST_F(RarFixtureTest, EveryEncryptedArchiveAsksForThePassword) {
+    for (const auto& record : WithStatus("encrypted")) {
+        SCOPED_TRACE(record.first);
+        TempFolder temp;
+        CopyVolumes(record, temp.Path());
+        EXPECT_EQ(RunUnpackJob(temp.Path() / record.first).messages,
+                  std::vector<MessageId>{UWM_NEED_PASSWORD});
+    }
+}
+
+TEST_F(RarFixtureTest, AGivenPasswordEndsWithAClearTextNeverDamaged) {
+    for (const auto& record : WithStatus("encrypted")) {
+        SCOPED_TRACE(record.first);
+        TempFolder temp;
+        CopyVolumes(record, temp.Path());
+        const JobOutcome outcome = RunUnpackJob(temp.Path() / record.first, "secret");
+        EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+        ASSERT_FALSE(outcome.errors.empty());
+        EXPECT_EQ(Joined(outcome.errors).find("damaged"), std::string::npos)
+            << Joined(outcome.errors);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
