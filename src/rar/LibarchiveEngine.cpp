@@ -137,7 +137,8 @@ public:
     EngineOutcome ReadData(std::span<char> buffer, std::size_t& got) override {
         got = 0;
         if (m_failed) return EngineOutcome::DataCorrupt;
-        if (m_pending.empty()) {
+        // libarchive may hand out empty blocks while it fills its window
+        while (m_pending.empty() && m_gap == 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;

@@ -30,7 +30,7 @@ std::map<std::string, fs::path> UnpackedFiles(const fs::path& folder, const Fixt
     std::map<std::string, fs::path> found;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         if (item.is_directory() && !item.is_symlink()) continue;
-        const std::string relative = fs::relative(item.path(), folder).string();
+        const std::string relative = item.path().lexically_relative(folder).string();
         if (std::find(record.volumes.begin(), record.volumes.end(), relative) ==
             record.volumes.end()) {
             found[relative] = item.path();
