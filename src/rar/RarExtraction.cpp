@@ -242,6 +242,11 @@ void CUnrarDriver::Extract(const std::string& archive) {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         }
     }
+    // a library may pass over a header it should have refused; ours does not
+    if (info.headerDamaged && job.errors.empty()) {
+        ReportMessage(RarMessage::ArchiveHeaderCorrupt);
+        RecordExitCode(3);
+    }
     if (written == 0) {
         ReportMessage(RarMessage::NoFilesToExtract);
         RecordExitCode(10);

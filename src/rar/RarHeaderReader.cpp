@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tarnwick {
 namespace {
@@ -204,6 +205,7 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
 
 void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* cancel) {
     std::int64_t offset = info.signatureOffset + kSignature15.size();
+    bool firstBlock = true;
     while (!(cancel && *cancel)) {
         unsigned char head[11] = {};
         if (!ReadAt(file, offset, head, 7)) return;  // an archive may end without an end block
@@ -214,6 +216,11 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         if (size < 7 || !ReadAt(file, offset, h.data(), size)) {
             info.headerDamaged = true;
             return;
+        }
+        // every archive opens with its main header; an entry header carries its own checksum
+        if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
+        if (type == kFileBlock && (Crc32(h.data() + 2, size - 2) & 0xffff) != Le16(h.data())) {
+            info.headerDamaged = true;
         }
         std::int64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;
         if (type == kMainBlock) {
@@ -302,6 +309,9 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             info.headerDamaged = true;
             return;
         }
+        std::vector<unsigned char> checked(head + 4, head + 4 + sizeReader.Position());
+        checked.insert(checked.end(), body.begin(), body.end());
+        if (Crc32(checked.data(), checked.size()) != Le32(head)) info.headerDamaged = true;
         VintReader reader(body.data(), body.size());
         const auto type = reader.Next();
         const auto flags = reader.Next();
