@@ -104,8 +104,8 @@ int OutputTree::OpenParent(const std::string& relative, bool create) const {
             return -1;
         }
         // O_NOFOLLOW: a symbolic link in the way is never entered
-        folder.Reset(::openat(folder.Get(), part.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder.Reset(
+            ::openat(folder.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder.Release();
 }
@@ -116,7 +116,8 @@ bool OutputTree::MakeFolder(const std::string& relative) {
     const std::string name = BaseName(relative);
     if (::mkdirat(parent.Get(), name.c_str(), 0777) == 0) return true;
     struct stat status {};
-    return errno == EEXIST && ::fstatat(parent.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return errno == EEXIST &&
+           ::fstatat(parent.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(status.st_mode);
 }
 

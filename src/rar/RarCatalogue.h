@@ -72,7 +72,8 @@ enum class MessageAction {
     RecordCorruptArchive,    // "Corrupt archive: " + archive name
     WrongPassword,           // exit code 12 and a stop; nothing recorded
     RecordWithArchiveName,   // archive name + ": " + text
-    RecordUnknownOrDamaged,  // archive name + ": The archive is either in unknown format or damaged"
+    RecordUnknownOrDamaged,  // archive name + ": The archive is either in unknown format or
+                             // damaged"
     Record,                  // the text as it is
 };
 

@@ -26,8 +26,8 @@ enum class EngineOutcome {
     Unsupported,           // a method, version or feature the library cannot unpack
     PasswordNeeded,        // encrypted data and no password
     OutOfMemory,
-    ReadFailed,   // reading a volume failed
-    Stalled,      // the library made no progress within the time allowed
+    ReadFailed,  // reading a volume failed
+    Stalled,     // the library made no progress within the time allowed
 };
 
 enum class EntryKind { File, Folder, Symlink, Hardlink };

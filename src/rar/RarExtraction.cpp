@@ -111,7 +111,8 @@ private:
         const std::string path = m_tree.FullPath(*relative);
         switch (entry.kind) {
             case EntryKind::Folder:
-                if (!m_tree.MakeFolder(*relative)) CannotCreate(RarMessage::CannotCreateFolder, path);
+                if (!m_tree.MakeFolder(*relative))
+                    CannotCreate(RarMessage::CannotCreateFolder, path);
                 return true;
             case EntryKind::Hardlink: {
                 const auto target = SafeRelativePath(entry.linkTarget);
@@ -154,8 +155,7 @@ private:
         return true;
     }
 
-    bool WriteFile(const EngineEntry& entry, const std::string& relative,
-                   const std::string& path) {
+    bool WriteFile(const EngineEntry& entry, const std::string& relative, const std::string& path) {
         auto file = m_tree.BeginFile(relative);
         if (!file) {
             CannotCreate(RarMessage::CannotCreate, path);

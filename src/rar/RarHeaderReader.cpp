@@ -68,7 +68,9 @@ bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size
     return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
 }
 
-unsigned Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+unsigned Le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
 std::uint32_t Le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
 }
@@ -233,7 +235,8 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
                 return;
             }
         } else if (type == kFileBlock || type == kSubBlock) {
-            if ((flags & kFileLarge) && size >= 36) dataSize |= std::int64_t(Le32(h.data() + 32)) << 32;
+            if ((flags & kFileLarge) && size >= 36)
+                dataSize |= std::int64_t(Le32(h.data() + 32)) << 32;
             if (type == kFileBlock) ReadFileHeader15(h, offset, flags, info);
         } else if (type == kEndBlock) {
             info.hasNextVolume = flags & kEndNextVolume;
@@ -279,8 +282,8 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
             if (*recordType == kExtraEncryption5) entry.encrypted = true;
             if (*recordType == kExtraRedirection5) {
                 const auto kind = extra.Next();
-                entry.symlink = kind && (*kind == kRedirectionUnixLink5 ||
-                                         *kind == kRedirectionWindowsLink5);
+                entry.symlink =
+                    kind && (*kind == kRedirectionUnixLink5 || *kind == kRedirectionWindowsLink5);
             }
             const std::size_t used = extra.Position() - start;
             if (*recordSize < used || !extra.Skip(*recordSize - used)) break;

@@ -51,7 +51,6 @@ struct RarArchiveInfo {
 };
 
 // Reads the headers of one file. A set cancel flag ends the walk early, before the next header.
-RarArchiveInfo ReadRarArchive(const std::string& path,
-                              const std::atomic<bool>* cancel = nullptr);
+RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tarnwick

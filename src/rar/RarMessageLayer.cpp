@@ -42,7 +42,9 @@ void CUnrarDriver::ReportMessage(RarMessage id, ...) {
     }
 }
 
-void CUnrarDriver::AddError(std::string text) { job.errors.push_back(std::move(text)); }
+void CUnrarDriver::AddError(std::string text) {
+    job.errors.push_back(std::move(text));
+}
 
 void CUnrarDriver::OnPasswordNeeded() {
     exitCode = 11;

@@ -7,7 +7,9 @@
 namespace tarnwick {
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::size_t NameStart(const std::string& path) {
     const std::size_t separator = path.find_last_of(SeparatorOf(kHostPathStyle));

@@ -25,8 +25,8 @@ std::vector<std::string> FilesStartingWith(const std::string& prefix) {
     std::vector<std::string> found;
     const fs::path folder = fs::path(prefix).parent_path();
     std::error_code error;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end;
-         !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
         std::string path = (folder / it->path().filename()).string();
         if (path.starts_with(prefix) && it->is_regular_file(error)) found.push_back(path);
     }
@@ -52,7 +52,9 @@ std::string NextVolumeAfter(const std::string& path, bool newNaming) {
 
 }  // namespace
 
-void StopRun(int code) { throw RarExit{code}; }
+void StopRun(int code) {
+    throw RarExit{code};
+}
 
 CUnrarDriver::CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings)
     : job(job), sink(sink), m_settings(settings) {}

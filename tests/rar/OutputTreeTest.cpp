@@ -12,9 +12,9 @@ namespace {
 
 TEST(OutputTreeTest, StoredNamesThatLeaveTheDestinationAreRefused) {
     const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
-        {"a/b.txt", "a/b.txt"},       {"./a//b.txt", "a/b.txt"}, {"/etc/passwd", std::nullopt},
-        {"../x", std::nullopt},       {"a/../../x", std::nullopt}, {"a/..", std::nullopt},
-        {"", std::nullopt},           {".", std::nullopt},
+        {"a/b.txt", "a/b.txt"}, {"./a//b.txt", "a/b.txt"},   {"/etc/passwd", std::nullopt},
+        {"../x", std::nullopt}, {"a/../../x", std::nullopt}, {"a/..", std::nullopt},
+        {"", std::nullopt},     {".", std::nullopt},
     };
     for (const auto& [stored, expected] : cases) {
         EXPECT_EQ(SafeRelativePath(stored), expected) << stored;

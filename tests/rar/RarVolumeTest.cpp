@@ -21,8 +21,13 @@ void WriteVolume(const fs::path& path, Kind kind) {
     if (kind == Kind::SelfExtractingFirst) out << std::string(5000, 'M');
     out.write("Rar!\x1a\x07\x00", 7);
     const unsigned flags = 0x0001 | 0x0010 | (kind == Kind::LaterVolume ? 0 : 0x0100);
-    unsigned char main[13] = {0, 0, 0x73, static_cast<unsigned char>(flags & 0xff),
-                              static_cast<unsigned char>(flags >> 8), 13, 0};
+    unsigned char main[13] = {0,
+                              0,
+                              0x73,
+                              static_cast<unsigned char>(flags & 0xff),
+                              static_cast<unsigned char>(flags >> 8),
+                              13,
+                              0};
     const auto crc = crc32(0L, main + 2, 11);
     main[0] = crc & 0xff;
     main[1] = (crc >> 8) & 0xff;
@@ -54,10 +59,13 @@ TEST(FindFirstVolumeTest, FindsTheFirstVolumeOfTheSet) {
          {{"x.part1of5.rar", Empty}, {"x.part3of5.rar", LaterVolume}},
          "x.part3of5.rar",
          "x.part1of5.rar"},
-        {"leading zeros", {{"x.part001.rar", Empty}, {"x.part017.rar", LaterVolume}},
-         "x.part017.rar", "x.part001.rar"},
+        {"leading zeros",
+         {{"x.part001.rar", Empty}, {"x.part017.rar", LaterVolume}},
+         "x.part017.rar",
+         "x.part001.rar"},
         {"self-extracting first volume",
-         {{"x.part1.exe", SelfExtractingFirst}, {"x.part1.txt", Empty},
+         {{"x.part1.exe", SelfExtractingFirst},
+          {"x.part1.txt", Empty},
           {"x.part2.rar", LaterVolume}},
          "x.part2.rar",
          "x.part1.exe"},
