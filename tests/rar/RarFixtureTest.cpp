@@ -10,6 +10,12 @@
 
 #include "RarTestSupport.h"
 
+// libarchive asks malloc for absurd sizes on some damaged archives and copes with the null it
+// gets back; the address sanitizer must return that null too rather than end the test.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
 namespace tarnwick::testing {
 namespace {
 
