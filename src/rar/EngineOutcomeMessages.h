@@ -1,0 +1,29 @@
+#pragma once
+// The one table that says which catalogue message stands for each engine outcome, whose name
+// fills it, which exit code it sets and whether the run goes on.
+
+#include "rar/RarCatalogue.h"
+#include "rar/RarEngine.h"
+
+namespace tarnwick {
+
+enum class MessageSubject { None, ArchivePath, VolumePath, EntryName };
+
+enum class AfterOutcome {
+    NextEntry,  // the entry is lost, the walk goes on
+    EndWalk,    // the engine cannot go on with this archive
+    StopRun,    // the run ends at once with the exit code
+};
+
+struct OutcomeReport {
+    EngineOutcome outcome;
+    RarMessage message;
+    MessageSubject subject;
+    int exitCode;  // 0: none
+    AfterOutcome after;
+};
+
+// Every outcome except Ok, EndOfArchive and PasswordNeeded (which the password hook handles).
+const OutcomeReport& ReportFor(EngineOutcome outcome);
+
+}  // namespace tarnwick

@@ -1,0 +1,227 @@
+#include "rar/LibarchiveEngine.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace tarnwick {
+namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+// One volume as libarchive sees it: a stream that starts at the archive's signature.
+struct VolumeStream {
+    std::string path;
+    std::int64_t start = 0;
+    int fd = -1;
+    struct LibarchiveEngineState* state = nullptr;
+};
+
+struct LibarchiveEngineState {
+    std::vector<VolumeStream> volumes;
+    std::string currentVolume;
+    std::vector<char> buffer = std::vector<char>(kReadBlock);
+    bool readFailed = false;
+};
+
+bool Contains(const char* text, std::string_view part) {
+    return text && std::string_view(text).find(part) != std::string_view::npos;
+}
+
+int OpenVolume(archive* a, void* data) {
+    auto* volume = static_cast<VolumeStream*>(data);
+    if (volume->fd >= 0) return ARCHIVE_OK;
+    volume->fd = ::open(volume->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (volume->fd < 0 || ::lseek(volume->fd, volume->start, SEEK_SET) < 0) {
+        archive_set_error(a, errno, "cannot open volume");
+        volume->state->readFailed = true;
+        return ARCHIVE_FATAL;
+    }
+    volume->state->currentVolume = volume->path;
+    return ARCHIVE_OK;
+}
+
+int CloseVolume(archive*, void* data) {
+    auto* volume = static_cast<VolumeStream*>(data);
+    if (volume->fd >= 0) ::close(volume->fd);
+    volume->fd = -1;
+    return ARCHIVE_OK;
+}
+
+int SwitchVolume(archive* a, void* from, void* to) {
+    if (from) CloseVolume(a, from);
+    return to ? OpenVolume(a, to) : ARCHIVE_OK;
+}
+
+la_ssize_t ReadVolume(archive* a, void* data, const void** block) {
+    auto* volume = static_cast<VolumeStream*>(data);
+    if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return -1;
+    const ssize_t got = ::read(volume->fd, volume->state->buffer.data(), kReadBlock);
+    if (got < 0) {
+        archive_set_error(a, errno, "read error");
+        volume->state->readFailed = true;
+        return -1;
+    }
+    *block = volume->state->buffer.data();
+    return got;
+}
+
+la_int64_t SeekVolume(archive* a, void* data, la_int64_t offset, int whence) {
+    auto* volume = static_cast<VolumeStream*>(data);
+    if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return ARCHIVE_FATAL;
+    const off_t base = whence == SEEK_SET ? volume->start : 0;
+    const off_t at = ::lseek(volume->fd, base + offset, whence);
+    if (at < 0) return ARCHIVE_FATAL;
+    return at - volume->start;
+}
+
+la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
+    auto* volume = static_cast<VolumeStream*>(data);
+    if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return 0;
+    const off_t from = ::lseek(volume->fd, 0, SEEK_CUR);
+    const off_t end = ::lseek(volume->fd, 0, SEEK_END);
+    const off_t to = std::min<off_t>(from + request, end);
+    ::lseek(volume->fd, to, SEEK_SET);
+    return to - from;
+}
+
+class LibarchiveEngine : public RarEngine {
+public:
+    explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
+        for (const auto& path : set.volumes) m_state.volumes.push_back({path, 0, -1, &m_state});
+        if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
+        if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();
+    }
+    ~LibarchiveEngine() override {
+        archive_read_free(m_archive);
+        for (auto& volume : m_state.volumes) CloseVolume(nullptr, &volume);
+    }
+
+    EngineOutcome NextEntry(EngineEntry& entry) override {
+        if (m_failed) return EngineOutcome::EndOfArchive;
+        if (!m_opened) {
+            m_opened = true;
+            if (const auto outcome = Open(); outcome != EngineOutcome::Ok) return Fail(outcome);
+        }
+        archive_entry* header = nullptr;
+        const int result = archive_read_next_header(m_archive, &header);
+        if (result == ARCHIVE_EOF) return EngineOutcome::EndOfArchive;
+        if (result < ARCHIVE_WARN) return Fail(Classify(EngineOutcome::EntryHeaderCorrupt));
+        entry = {};
+        const char* name = archive_entry_pathname_utf8(header);
+        if (!name) name = archive_entry_pathname(header);
+        entry.name = name ? name : "";
+        entry.size = archive_entry_size(header);
+        entry.encrypted = archive_entry_is_data_encrypted(header);
+        if (const char* target = archive_entry_hardlink_utf8(header)) {
+            entry.kind = EntryKind::Hardlink;
+            entry.linkTarget = target;
+        } else if (archive_entry_filetype(header) == AE_IFLNK) {
+            entry.kind = EntryKind::Symlink;
+            const char* link = archive_entry_symlink_utf8(header);
+            entry.linkTarget = link ? link : "";
+        } else if (archive_entry_filetype(header) == AE_IFDIR) {
+            entry.kind = EntryKind::Folder;
+        }
+        m_pending = {};
+        m_position = 0;
+        return EngineOutcome::Ok;
+    }
+
+    EngineOutcome ReadData(std::span<char> buffer, std::size_t& got) override {
+        got = 0;
+        if (m_failed) return EngineOutcome::DataCorrupt;
+        // libarchive may hand out empty blocks while it fills its window
+        while (m_pending.empty() && m_gap == 0) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int result = archive_read_data_block(m_archive, &block, &size, &offset);
+            if (result == ARCHIVE_EOF) return EngineOutcome::Ok;
+            if (result < ARCHIVE_WARN) return Fail(Classify(EngineOutcome::DataCorrupt));
+            m_gap = std::max<std::int64_t>(0, offset - m_position);
+            m_pending = {static_cast<const char*>(block), size};
+        }
+        if (m_gap > 0) {  // a hole in a sparse entry reads as zeros
+            got = static_cast<std::size_t>(std::min<std::int64_t>(m_gap, buffer.size()));
+            std::fill_n(buffer.data(), got, '\0');
+            m_gap -= static_cast<std::int64_t>(got);
+        } else {
+            got = std::min(buffer.size(), m_pending.size());
+            std::copy_n(m_pending.data(), got, buffer.data());
+            m_pending = m_pending.subspan(got);
+        }
+        m_position += static_cast<std::int64_t>(got);
+        return EngineOutcome::Ok;
+    }
+
+    std::string CurrentVolume() const override { return m_state.currentVolume; }
+
+private:
+    EngineOutcome Open() {
+        archive_read_support_format_rar(m_archive);
+        archive_read_support_format_rar5(m_archive);
+        archive_read_set_open_callback(m_archive, OpenVolume);
+        archive_read_set_read_callback(m_archive, ReadVolume);
+        archive_read_set_seek_callback(m_archive, SeekVolume);
+        archive_read_set_skip_callback(m_archive, SkipVolume);
+        archive_read_set_close_callback(m_archive, CloseVolume);
+        archive_read_set_switch_callback(m_archive, SwitchVolume);
+        if (m_state.volumes.empty()) return EngineOutcome::CannotOpen;
+        archive_read_set_callback_data(m_archive, &m_state.volumes.front());
+        for (std::size_t i = 1; i < m_state.volumes.size(); ++i) {
+            archive_read_append_callback_data(m_archive, &m_state.volumes[i]);
+        }
+        if (archive_read_open1(m_archive) == ARCHIVE_OK) return EngineOutcome::Ok;
+        if (m_state.readFailed) return EngineOutcome::CannotOpen;
+        return Classify(EngineOutcome::NotRar);
+    }
+
+    // libarchive reports errors as an errno and a text of its own; this sorts them into outcomes.
+    EngineOutcome Classify(EngineOutcome otherwise) const {
+        const char* text = archive_error_string(m_archive);
+        if (archive_errno(m_archive) == ENOMEM) return EngineOutcome::OutOfMemory;
+        if (m_state.readFailed) return EngineOutcome::ReadFailed;
+        if (Contains(text, "ncrypt") || Contains(text, "assword")) {
+            return EngineOutcome::PasswordNeeded;
+        }
+        if (Contains(text, "runcated") || Contains(text, "remature")) {
+            return EngineOutcome::UnexpectedEnd;
+        }
+        if (Contains(text, "CRC") || Contains(text, "hecksum")) {
+            return EngineOutcome::ChecksumFailed;
+        }
+        if (Contains(text, "nsupported") || Contains(text, "unavailable")) {
+            return EngineOutcome::Unsupported;
+        }
+        return otherwise;
+    }
+
+    // After a fatal error libarchive cannot go on; the walk ends with the failure reported once.
+    EngineOutcome Fail(EngineOutcome outcome) {
+        m_failed = true;
+        return outcome;
+    }
+
+    archive* m_archive;
+    LibarchiveEngineState m_state;
+    bool m_opened = false;
+    bool m_failed = false;
+    std::span<const char> m_pending;
+    std::int64_t m_position = 0;
+    std::int64_t m_gap = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RarEngine> OpenLibarchiveEngine(const VolumeSet& set) {
+    return std::make_unique<LibarchiveEngine>(set);
+}
+
+}  // namespace tarnwick

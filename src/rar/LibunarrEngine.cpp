@@ -1,0 +1,147 @@
+#include "rar/LibunarrEngine.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unarr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "rar/RarHeaderReader.h"
+
+namespace tarnwick {
+namespace {
+
+bool IsValidUtf8(const std::string& text) {
+    int follow = 0;
+    for (const unsigned char c : text) {
+        if (follow > 0) {
+            if ((c & 0xc0) != 0x80) return false;
+            --follow;
+        } else if (c >= 0xc2 && c < 0xe0) {
+            follow = 1;
+        } else if (c >= 0xe0 && c < 0xf0) {
+            follow = 2;
+        } else if (c >= 0xf0 && c < 0xf5) {
+            follow = 3;
+        } else if (c >= 0x80) {
+            return false;
+        }
+    }
+    return follow == 0;
+}
+
+// The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
+class MappedArchive {
+public:
+    MappedArchive(const std::string& path, std::int64_t start) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_size > start) {
+            void* data = ::mmap(nullptr, status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                m_data = data;
+                m_size = static_cast<std::size_t>(status.st_size);
+                m_start = static_cast<std::size_t>(start);
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedArchive() {
+        if (m_data) ::munmap(m_data, m_size);
+    }
+    MappedArchive(const MappedArchive&) = delete;
+    MappedArchive& operator=(const MappedArchive&) = delete;
+
+    bool Mapped() const { return m_data != nullptr; }
+    const char* Archive() const { return static_cast<const char*>(m_data) + m_start; }
+    std::size_t ArchiveSize() const { return m_size - m_start; }
+
+private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_start = 0;
+};
+
+class LibunarrEngine : public RarEngine {
+public:
+    explicit LibunarrEngine(const VolumeSet& set)
+        : m_path(set.volumes.empty() ? std::string() : set.volumes.front()),
+          m_mapped(m_path, set.signatureOffset) {
+        for (auto& header : ReadRarArchive(m_path).entries) {
+            m_headers.emplace(header.headerOffset, std::move(header));
+        }
+    }
+    ~LibunarrEngine() override {
+        if (m_archive) ar_close_archive(m_archive);
+        if (m_stream) ar_close(m_stream);
+    }
+
+    EngineOutcome NextEntry(EngineEntry& entry) override {
+        if (!m_opened) {
+            m_opened = true;
+            if (!m_mapped.Mapped()) return EngineOutcome::CannotOpen;
+            m_stream = ar_open_memory(m_mapped.Archive(), m_mapped.ArchiveSize());
+            m_archive = m_stream ? ar_open_rar_archive(m_stream) : nullptr;
+            if (!m_archive) return EngineOutcome::NotRar;
+        }
+        if (!m_archive) return EngineOutcome::EndOfArchive;
+        if (!ar_parse_entry(m_archive)) {
+            if (ar_at_eof(m_archive)) return EngineOutcome::EndOfArchive;
+            // libunarr cannot resynchronise after a header it could not read
+            ar_close_archive(m_archive);
+            m_archive = nullptr;
+            return EngineOutcome::EntryHeaderCorrupt;
+        }
+        entry = {};
+        const char* name = ar_entry_get_name(m_archive);
+        entry.name = name ? name : "";
+        entry.size = static_cast<std::int64_t>(ar_entry_get_size(m_archive));
+        const auto header = m_headers.find(ar_entry_get_offset(m_archive));
+        if (header != m_headers.end()) {
+            // RAR on Linux stores UTF-8 names without a Unicode form; libunarr would take them
+            // for the DOS code page
+            if (!header->second.nameHasUnicodeForm && IsValidUtf8(header->second.name)) {
+                entry.name = header->second.name;
+            }
+            entry.encrypted = header->second.encrypted;
+            if (header->second.symlink) entry.kind = EntryKind::Symlink;
+        }
+        m_left = entry.size;
+        return EngineOutcome::Ok;
+    }
+
+    EngineOutcome ReadData(std::span<char> buffer, std::size_t& got) override {
+        got = static_cast<std::size_t>(std::min<std::int64_t>(m_left, buffer.size()));
+        if (got == 0) return EngineOutcome::Ok;
+        if (!ar_entry_uncompress(m_archive, buffer.data(), got)) {
+            got = 0;
+            m_left = 0;
+            return EngineOutcome::DataCorrupt;
+        }
+        m_left -= static_cast<std::int64_t>(got);
+        return EngineOutcome::Ok;
+    }
+
+    std::string CurrentVolume() const override { return m_path; }
+
+private:
+    std::string m_path;
+    MappedArchive m_mapped;
+    std::map<std::int64_t, RarEntryHeader> m_headers;
+    ar_stream* m_stream = nullptr;
+    ar_archive* m_archive = nullptr;
+    bool m_opened = false;
+    std::int64_t m_left = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set) {
+    return std::make_unique<LibunarrEngine>(set);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,14 @@
+#pragma once
+// The libunarr engine: single RAR 1.5-4.x archives, solid ones included. libunarr knows only
+// names and sizes, so links, encryption and names stored without their Unicode form come from
+// our own header reader, matched by header offset.
+
+#include <memory>
+
+#include "rar/RarEngine.h"
+
+namespace tarnwick {
+
+std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set);
+
+}  // namespace tarnwick

@@ -1,0 +1,66 @@
+#pragma once
+// One interface over the decompression libraries. An engine reads a volume set entry by entry
+// and hands out each entry's data; it never writes files. Writing, safety checks, messages and
+// the hooks are the driver's. Outcomes are engine-neutral; EngineOutcomeMessages maps each one
+// to the catalogue message that stands for it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+enum class EngineOutcome {
+    Ok,
+    EndOfArchive,
+    CannotOpen,            // a volume could not be opened
+    NotRar,                // the library does not see a RAR archive
+    ArchiveHeaderCorrupt,  // the main header cannot be read
+    EntryHeaderCorrupt,    // an entry header cannot be read
+    ChecksumFailed,        // an entry's data does not match its checksum
+    DataCorrupt,           // the compressed data cannot be decoded
+    UnexpectedEnd,         // the archive ends inside a block
+    Unsupported,           // a method, version or feature the library cannot unpack
+    PasswordNeeded,        // encrypted data and no password
+    OutOfMemory,
+    ReadFailed,  // reading a volume failed
+    Stalled,     // the library made no progress within the time allowed
+};
+
+enum class EntryKind { File, Folder, Symlink, Hardlink };
+
+struct EngineEntry {
+    std::string name;  // UTF-8, '/' separated, as stored: not yet checked for safety
+    EntryKind kind = EntryKind::File;
+    std::string linkTarget;  // for links; empty when the target is the entry's data
+    std::int64_t size = 0;
+    bool encrypted = false;
+};
+
+// The volumes an engine reads, in order, and where the archive starts in the first one.
+struct VolumeSet {
+    std::vector<std::string> volumes;
+    std::int64_t signatureOffset = 0;
+};
+
+class RarEngine {
+public:
+    virtual ~RarEngine() = default;
+
+    // Moves to the next entry. Ok fills entry; EndOfArchive ends the walk; anything else is a
+    // failure (after which NextEntry may still be tried for the following entry).
+    virtual EngineOutcome NextEntry(EngineEntry& entry) = 0;
+
+    // Reads the current entry's next block into buffer. Ok with got == 0 is the entry's end.
+    virtual EngineOutcome ReadData(std::span<char> buffer, std::size_t& got) = 0;
+
+    // The volume the engine is reading now.
+    virtual std::string CurrentVolume() const = 0;
+};
+
+using RarEngineFactory = std::unique_ptr<RarEngine> (*)(const VolumeSet&);
+
+}  // namespace tarnwick

@@ -1,0 +1,256 @@
+// The extraction run (engine operation E4): walks the engine's entries and writes them through
+// the output tree, with every hook of the message layer live.
+
+#include <utility>
+#include <vector>
+
+#include "rar/EngineOutcomeMessages.h"
+#include "rar/EngineThread.h"
+#include "rar/LibarchiveEngine.h"
+#include "rar/LibunarrEngine.h"
+#include "rar/OutputTree.h"
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kLongestLinkTarget = 64 * 1024;
+
+// libarchive reads RAR 5.0 and every volume set; libunarr reads single RAR 1.5-4.x archives,
+// solid ones and streams libarchive decodes wrongly included. RAR 1.4 has no engine.
+RarEngineFactory EngineFor(const RarArchiveInfo& info, const VolumeSet& set) {
+    if (info.format == RarFormat::Rar50) return OpenLibarchiveEngine;
+    if (info.format != RarFormat::Rar15) return nullptr;
+    return info.volume || set.volumes.size() > 1 ? OpenLibarchiveEngine : OpenLibunarrEngine;
+}
+
+class ExtractionRun {
+public:
+    ExtractionRun(CUnrarDriver& driver, RarEngine& engine, bool archiveHasEncryptedEntries,
+                  bool havePassword)
+        : m_driver(driver),
+          m_engine(engine),
+          m_tree(driver.destination),
+          m_encrypted(archiveHasEncryptedEntries),
+          m_havePassword(havePassword) {}
+
+    // Returns how many entries were written.
+    int WalkEntries(const std::string& continuedEntry) {
+        bool first = true;
+        for (;;) {
+            EngineEntry entry;
+            const EngineOutcome outcome = m_engine.NextEntry(entry);
+            FollowVolume();
+            if (outcome == EngineOutcome::EndOfArchive) break;
+            if (outcome != EngineOutcome::Ok) {
+                if (Failed(outcome, "???") != AfterOutcome::NextEntry) break;
+                continue;
+            }
+            // the entry continued from a missing earlier volume has been reported; skip it
+            if (std::exchange(first, false) && !continuedEntry.empty() &&
+                entry.name == continuedEntry) {
+                continue;
+            }
+            if (entry.encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
+            if (!WriteEntry(entry)) break;
+        }
+        return m_written;
+    }
+
+private:
+    void FollowVolume() {
+        const std::string volume = m_engine.CurrentVolume();
+        if (!volume.empty() && volume != m_driver.archiveName) m_driver.OnVolumeOpened(volume);
+    }
+
+    AfterOutcome Failed(EngineOutcome outcome, const std::string& entryName) {
+        if (outcome == EngineOutcome::Stalled && m_driver.job.cancelRequested) {
+            m_driver.RecordExitCode(255);
+            StopRun(255);
+        }
+        // an engine that cannot read encrypted data says so in its own words
+        if (outcome == EngineOutcome::PasswordNeeded || (m_encrypted && !m_havePassword)) {
+            m_driver.OnPasswordNeeded();
+        }
+        const OutcomeReport& report = ReportFor(outcome);
+        std::string subject;
+        switch (report.subject) {
+            case MessageSubject::None:
+                break;
+            case MessageSubject::ArchivePath:
+                subject = m_driver.archiveName;
+                break;
+            case MessageSubject::VolumePath:
+                subject = m_engine.CurrentVolume();
+                if (subject.empty()) subject = m_driver.archiveName;
+                break;
+            case MessageSubject::EntryName:
+                subject = entryName;
+                break;
+        }
+        m_driver.ReportMessage(report.message, subject.c_str());
+        if (report.exitCode != 0) m_driver.RecordExitCode(report.exitCode);
+        if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
+        return report.after;
+    }
+
+    void CannotCreate(RarMessage message, const std::string& path) {
+        m_driver.ReportMessage(message, path.c_str());
+        m_driver.RecordExitCode(9);
+    }
+
+    // Returns false when the walk must end.
+    bool WriteEntry(const EngineEntry& entry) {
+        const auto relative = SafeRelativePath(entry.name);
+        if (!relative) {
+            m_driver.ReportMessage(RarMessage::InvalidFileName, entry.name.c_str());
+            m_driver.RecordExitCode(5);
+            return true;
+        }
+        const std::string path = m_tree.FullPath(*relative);
+        switch (entry.kind) {
+            case EntryKind::Folder:
+                if (!m_tree.MakeFolder(*relative))
+                    CannotCreate(RarMessage::CannotCreateFolder, path);
+                return true;
+            case EntryKind::Hardlink: {
+                const auto target = SafeRelativePath(entry.linkTarget);
+                if (!target || !m_tree.MakeHardlink(*relative, *target)) {
+                    CannotCreate(RarMessage::CannotCreate, path);
+                } else {
+                    Written(path);
+                }
+                return true;
+            }
+            case EntryKind::Symlink:
+                return WriteSymlink(entry, *relative, path);
+            case EntryKind::File:
+                return WriteFile(entry, *relative, path);
+        }
+        return true;
+    }
+
+    bool WriteSymlink(const EngineEntry& entry, const std::string& relative,
+                      const std::string& path) {
+        std::string target = entry.linkTarget;
+        if (target.empty()) {  // the target is the entry's data
+            for (;;) {
+                std::size_t got = 0;
+                const EngineOutcome outcome = m_engine.ReadData(m_buffer, got);
+                if (outcome != EngineOutcome::Ok) {
+                    return Failed(outcome, entry.name) == AfterOutcome::NextEntry;
+                }
+                if (got == 0) break;
+                m_driver.OnDataWritten(static_cast<std::int64_t>(got));
+                target.append(m_buffer.data(), got);
+                if (target.size() > kLongestLinkTarget) break;
+            }
+        }
+        if (target.size() > kLongestLinkTarget || !m_tree.MakeSymlink(relative, target)) {
+            CannotCreate(RarMessage::CannotCreate, path);
+        } else {
+            Written(path);
+        }
+        return true;
+    }
+
+    bool WriteFile(const EngineEntry& entry, const std::string& relative, const std::string& path) {
+        auto file = m_tree.BeginFile(relative);
+        if (!file) {
+            CannotCreate(RarMessage::CannotCreate, path);
+            return true;
+        }
+        m_driver.RecordOutputFile(path, file->TemporaryPath());
+        for (;;) {
+            std::size_t got = 0;
+            const EngineOutcome outcome = m_engine.ReadData(m_buffer, got);
+            if (outcome != EngineOutcome::Ok) {
+                file.reset();  // an unfinished file is removed
+                return Failed(outcome, entry.name) == AfterOutcome::NextEntry;
+            }
+            if (got == 0) break;
+            m_driver.OnDataWritten(static_cast<std::int64_t>(got));
+            if (!file->Write(m_buffer.data(), got)) {
+                m_driver.ReportMessage(RarMessage::WriteError, path.c_str());
+                m_driver.RecordExitCode(5);
+                StopRun(5);
+            }
+        }
+        if (!file->Commit()) {
+            m_driver.ReportMessage(RarMessage::WriteError, path.c_str());
+            m_driver.RecordExitCode(5);
+            StopRun(5);
+        }
+        m_tree.NoteWritten(relative);
+        Written(path);
+        return true;
+    }
+
+    void Written(const std::string& path) {
+        m_driver.job.currentOutputPath = path;
+        if (m_driver.job.resultPath.empty()) m_driver.job.resultPath = path;
+        ++m_written;
+    }
+
+    CUnrarDriver& m_driver;
+    RarEngine& m_engine;
+    OutputTree m_tree;
+    bool m_encrypted;
+    bool m_havePassword;
+    std::vector<char> m_buffer = std::vector<char>(kBlockSize);
+    int m_written = 0;
+};
+
+}  // namespace
+
+void CUnrarDriver::Extract(const std::string& archive) {
+    const RarArchiveInfo info = ReadRarArchive(archive);
+    if (!info.opened) {
+        ReportMessage(RarMessage::CannotOpen, archive.c_str());
+        RecordExitCode(6);
+    } else if (!info.IsRar()) {
+        ReportMessage(RarMessage::NotRarArchive, archive.c_str());
+    } else if (info.encryptedHeaders && m_password.empty()) {
+        OnPasswordNeeded();
+    }
+    int written = 0;
+    if (info.IsRar()) {
+        VolumeSet set = CollectVolumes(archive, true);
+        bool encryptedEntries = info.encryptedHeaders;
+        for (const auto& volume : set.volumes) {
+            encryptedEntries = encryptedEntries || ReadRarArchive(volume).AnyEntryEncrypted();
+        }
+        if (encryptedEntries && !m_password.empty()) {
+            const auto plain = ApplyPassword(set, m_password);
+            if (!plain) return;
+            set = *plain;
+        }
+        const RarEngineFactory open =
+            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info, set);
+        if (open) {
+            std::string continued;
+            if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
+                continued = info.entries.front().name;
+                ReportMessage(RarMessage::StartFromPreviousVolume, continued.c_str());
+                RecordExitCode(6);
+            }
+            EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
+            ExtractionRun run(*this, engine, encryptedEntries, !m_password.empty());
+            written = run.WalkEntries(continued);
+        } else {
+            ReportMessage(RarMessage::NeedNewerRar, 1, 5);
+        }
+    }
+    // a library may pass over a header it should have refused; ours does not
+    if (info.headerDamaged && job.errors.empty()) {
+        ReportMessage(RarMessage::ArchiveHeaderCorrupt);
+        RecordExitCode(3);
+    }
+    if (written == 0) {
+        ReportMessage(RarMessage::NoFilesToExtract);
+        RecordExitCode(10);
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,388 @@
+#include "rar/RarHeaderReader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace tarnwick {
+namespace {
+
+constexpr std::int64_t kSfxSearchLimit = 1024 * 1024;
+constexpr std::string_view kSignature14("RE~^", 4);
+constexpr std::string_view kSignature15("Rar!\x1a\x07\x00", 7);
+constexpr std::string_view kSignature50("Rar!\x1a\x07\x01\x00", 8);
+
+// RAR 1.5 to 4.x block types and flags.
+constexpr int kMainBlock = 0x73;
+constexpr int kFileBlock = 0x74;
+constexpr int kSubBlock = 0x7a;
+constexpr int kEndBlock = 0x7b;
+constexpr unsigned kLongBlock = 0x8000;
+constexpr unsigned kMainVolume = 0x0001;
+constexpr unsigned kMainSolid = 0x0008;
+constexpr unsigned kMainNewNaming = 0x0010;
+constexpr unsigned kMainEncryptedHeaders = 0x0080;
+constexpr unsigned kMainFirstVolume = 0x0100;
+constexpr unsigned kFileSplitBefore = 0x0001;
+constexpr unsigned kFileSplitAfter = 0x0002;
+constexpr unsigned kFileEncrypted = 0x0004;
+constexpr unsigned kFileFolderMask = 0x00e0;
+constexpr unsigned kFileLarge = 0x0100;
+constexpr unsigned kFileUnicode = 0x0200;
+constexpr unsigned kEndNextVolume = 0x0001;
+constexpr int kHostUnix = 3;
+
+// RAR 5.0 header types and flags.
+constexpr std::uint64_t kMain5 = 1;
+constexpr std::uint64_t kFile5 = 2;
+constexpr std::uint64_t kEncryption5 = 4;
+constexpr std::uint64_t kEnd5 = 5;
+constexpr std::uint64_t kHasExtra5 = 0x01;
+constexpr std::uint64_t kHasData5 = 0x02;
+constexpr std::uint64_t kSplitBefore5 = 0x08;
+constexpr std::uint64_t kSplitAfter5 = 0x10;
+constexpr std::uint64_t kMainVolume5 = 0x01;
+constexpr std::uint64_t kMainNumbered5 = 0x02;
+constexpr std::uint64_t kMainSolid5 = 0x04;
+constexpr std::uint64_t kFileFolder5 = 0x01;
+constexpr std::uint64_t kFileHasTime5 = 0x02;
+constexpr std::uint64_t kFileHasCrc5 = 0x04;
+constexpr std::uint64_t kEndNotLast5 = 0x01;
+constexpr std::uint64_t kExtraEncryption5 = 1;
+constexpr std::uint64_t kExtraRedirection5 = 5;
+constexpr std::uint64_t kRedirectionUnixLink5 = 1;
+constexpr std::uint64_t kRedirectionWindowsLink5 = 2;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size) {
+    return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
+}
+
+unsigned Le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
+    return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
+}
+
+std::string SlashSeparated(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+// Reads RAR 5.0's variable-length integers from one header held in memory.
+class VintReader {
+public:
+    VintReader(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    std::optional<std::uint64_t> Next() {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 64 && m_pos < m_size; shift += 7) {
+            const unsigned char byte = m_data[m_pos++];
+            value |= std::uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) return value;
+        }
+        return std::nullopt;
+    }
+    bool Skip(std::uint64_t count) {
+        if (count > m_size - m_pos) return false;
+        m_pos += count;
+        return true;
+    }
+    std::size_t Position() const { return m_pos; }
+    const unsigned char* Here() const { return m_data + m_pos; }
+    std::size_t Left() const { return m_size - m_pos; }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+// A RAR 1.5-4.x main header right after the marker, with a matching checksum, tells a real
+// archive apart from a signature that merely appears inside a self-extracting module.
+bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
+    unsigned char head[7];
+    if (!ReadAt(file, offset, head, sizeof head) || head[2] != kMainBlock) return false;
+    const unsigned size = Le16(head + 5);
+    if (size < 7) return false;
+    std::vector<unsigned char> block(size);
+    if (!ReadAt(file, offset, block.data(), size)) return false;
+    return (Crc32(block.data() + 2, size - 2) & 0xffff) == Le16(head);
+}
+
+bool ValidHeader50(std::FILE* file, std::int64_t offset) {
+    unsigned char head[16] = {};
+    if (!ReadAt(file, offset, head, 7)) return false;
+    VintReader reader(head + 4, 3);
+    const auto size = reader.Next();
+    if (!size || *size == 0 || *size > 1024 * 1024) return false;
+    std::vector<unsigned char> block(reader.Position() + *size);
+    if (!ReadAt(file, offset + 4, block.data(), block.size())) return false;
+    return Crc32(block.data(), block.size()) == Le32(head);
+}
+
+void FindSignature(std::FILE* file, RarArchiveInfo& info) {
+    std::vector<char> window(kSfxSearchLimit + kSignature50.size());
+    fseeko(file, 0, SEEK_SET);
+    const std::size_t got = std::fread(window.data(), 1, window.size(), file);
+    const std::string_view text(window.data(), got);
+    for (std::size_t at = 0; at < got && at < std::size_t(kSfxSearchLimit); ++at) {
+        const std::string_view rest = text.substr(at);
+        const auto offset = static_cast<std::int64_t>(at);
+        if (rest.starts_with(kSignature50) &&
+            (at == 0 || ValidHeader50(file, offset + kSignature50.size()))) {
+            info.format = RarFormat::Rar50;
+        } else if (rest.starts_with(kSignature15) &&
+                   (at == 0 || ValidMainHeader15(file, offset + kSignature15.size()))) {
+            info.format = RarFormat::Rar15;
+        } else if (at == 0 && rest.starts_with(kSignature14)) {
+            info.format = RarFormat::Rar14;
+        } else {
+            continue;
+        }
+        info.signatureOffset = offset;
+        return;
+    }
+}
+
+void ReadRar14(std::FILE* file, RarArchiveInfo& info) {
+    unsigned char head[7];
+    if (!ReadAt(file, 0, head, sizeof head)) {
+        info.headerDamaged = true;
+        return;
+    }
+    info.volume = head[6] & 0x01;
+    info.solid = head[6] & 0x08;
+    info.firstVolume = !info.volume;
+}
+
+void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, unsigned flags,
+                      RarArchiveInfo& info) {
+    if (h.size() < 32) {
+        info.headerDamaged = true;
+        return;
+    }
+    RarEntryHeader entry;
+    entry.headerOffset = offset - info.signatureOffset;
+    std::int64_t unpacked = Le32(h.data() + 11);
+    std::size_t nameAt = 32;
+    if (flags & kFileLarge) {
+        if (h.size() < 40) {
+            info.headerDamaged = true;
+            return;
+        }
+        unpacked |= std::int64_t(Le32(h.data() + 36)) << 32;
+        nameAt = 40;
+    }
+    const std::size_t nameSize = std::min<std::size_t>(Le16(h.data() + 26), h.size() - nameAt);
+    std::string name(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
+    if (flags & kFileUnicode) {
+        entry.nameHasUnicodeForm = true;
+        name.resize(std::strlen(name.c_str()));
+    }
+    entry.name = SlashSeparated(name);
+    entry.unpackedSize = unpacked;
+    entry.version = h[24];
+    entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
+    entry.symlink = h[15] == kHostUnix && (Le32(h.data() + 28) & 0xf000) == 0xa000;
+    entry.encrypted = flags & kFileEncrypted;
+    entry.continuedFromPrevious = flags & kFileSplitBefore;
+    entry.continuesInNext = flags & kFileSplitAfter;
+    info.entries.push_back(std::move(entry));
+}
+
+void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* cancel) {
+    std::int64_t offset = info.signatureOffset + kSignature15.size();
+    bool firstBlock = true;
+    while (!(cancel && *cancel)) {
+        unsigned char head[11] = {};
+        if (!ReadAt(file, offset, head, 7)) return;  // an archive may end without an end block
+        const int type = head[2];
+        const unsigned flags = Le16(head + 3);
+        const unsigned size = Le16(head + 5);
+        std::vector<unsigned char> h(size);
+        if (size < 7 || !ReadAt(file, offset, h.data(), size)) {
+            info.headerDamaged = true;
+            return;
+        }
+        // every archive opens with its main header; an entry header carries its own checksum
+        if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
+        if (type == kFileBlock && (Crc32(h.data() + 2, size - 2) & 0xffff) != Le16(h.data())) {
+            info.headerDamaged = true;
+        }
+        std::int64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;
+        if (type == kMainBlock) {
+            info.volume = flags & kMainVolume;
+            info.solid = flags & kMainSolid;
+            info.newNaming = flags & kMainNewNaming;
+            info.firstVolume = flags & kMainFirstVolume;
+            if (flags & kMainEncryptedHeaders) {
+                info.encryptedHeaders = true;
+                return;
+            }
+        } else if (type == kFileBlock || type == kSubBlock) {
+            if ((flags & kFileLarge) && size >= 36)
+                dataSize |= std::int64_t(Le32(h.data() + 32)) << 32;
+            if (type == kFileBlock) ReadFileHeader15(h, offset, flags, info);
+        } else if (type == kEndBlock) {
+            info.hasNextVolume = flags & kEndNextVolume;
+            return;
+        }
+        offset += size + dataSize;
+    }
+}
+
+void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t blockFlags,
+                      std::uint64_t extraSize, std::int64_t offset, RarArchiveInfo& info) {
+    VintReader reader(data, size);
+    RarEntryHeader entry;
+    entry.headerOffset = offset - info.signatureOffset;
+    const auto fileFlags = reader.Next();
+    const auto unpacked = reader.Next();
+    const auto attributes = reader.Next();
+    if (!fileFlags || !unpacked || !attributes ||
+        !reader.Skip((*fileFlags & kFileHasTime5 ? 4 : 0) + (*fileFlags & kFileHasCrc5 ? 4 : 0))) {
+        info.headerDamaged = true;
+        return;
+    }
+    const auto compression = reader.Next();
+    const auto hostOs = reader.Next();
+    const auto nameSize = reader.Next();
+    if (!compression || !hostOs || !nameSize || *nameSize > reader.Left()) {
+        info.headerDamaged = true;
+        return;
+    }
+    entry.name.assign(reinterpret_cast<const char*>(reader.Here()), *nameSize);
+    entry.unpackedSize = static_cast<std::int64_t>(*unpacked);
+    entry.version = 50 + 20 * (*compression & 0x3f);
+    entry.folder = *fileFlags & kFileFolder5;
+    entry.continuedFromPrevious = blockFlags & kSplitBefore5;
+    entry.continuesInNext = blockFlags & kSplitAfter5;
+    if (extraSize <= size) {
+        VintReader extra(data + size - extraSize, extraSize);
+        while (extra.Left() > 0) {
+            const auto recordSize = extra.Next();
+            const std::size_t start = extra.Position();
+            const auto recordType = extra.Next();
+            if (!recordSize || !recordType) break;
+            if (*recordType == kExtraEncryption5) entry.encrypted = true;
+            if (*recordType == kExtraRedirection5) {
+                const auto kind = extra.Next();
+                entry.symlink =
+                    kind && (*kind == kRedirectionUnixLink5 || *kind == kRedirectionWindowsLink5);
+            }
+            const std::size_t used = extra.Position() - start;
+            if (*recordSize < used || !extra.Skip(*recordSize - used)) break;
+        }
+    }
+    info.entries.push_back(std::move(entry));
+}
+
+void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* cancel) {
+    std::int64_t offset = info.signatureOffset + kSignature50.size();
+    while (!(cancel && *cancel)) {
+        // a checksum, then the header size as a vint of at most three bytes
+        unsigned char head[7] = {};
+        if (fseeko(file, offset, SEEK_SET) != 0) return;
+        const std::size_t got = std::fread(head, 1, sizeof head, file);
+        if (got < 5) return;
+        VintReader sizeReader(head + 4, got - 4);
+        const auto size = sizeReader.Next();
+        if (!size || *size == 0 || *size > 2 * 1024 * 1024) {
+            info.headerDamaged = true;
+            return;
+        }
+        const std::int64_t bodyAt = offset + 4 + static_cast<std::int64_t>(sizeReader.Position());
+        std::vector<unsigned char> body(*size);
+        if (!ReadAt(file, bodyAt, body.data(), body.size())) {
+            info.headerDamaged = true;
+            return;
+        }
+        std::vector<unsigned char> checked(head + 4, head + 4 + sizeReader.Position());
+        checked.insert(checked.end(), body.begin(), body.end());
+        if (Crc32(checked.data(), checked.size()) != Le32(head)) info.headerDamaged = true;
+        VintReader reader(body.data(), body.size());
+        const auto type = reader.Next();
+        const auto flags = reader.Next();
+        std::uint64_t extraSize = 0;
+        std::uint64_t dataSize = 0;
+        if (!type || !flags) {
+            info.headerDamaged = true;
+            return;
+        }
+        if (*flags & kHasExtra5) extraSize = reader.Next().value_or(0);
+        if (*flags & kHasData5) dataSize = reader.Next().value_or(0);
+        const unsigned char* specific = reader.Here();
+        if (*type == kMain5) {
+            VintReader main(specific, reader.Left());
+            const std::uint64_t archiveFlags = main.Next().value_or(0);
+            info.volume = archiveFlags & kMainVolume5;
+            info.firstVolume = info.volume && !(archiveFlags & kMainNumbered5);
+            info.newNaming = true;
+            info.solid = archiveFlags & kMainSolid5;
+        } else if (*type == kEncryption5) {
+            info.encryptedHeaders = true;
+            return;
+        } else if (*type == kFile5) {
+            ReadFileHeader50(specific, reader.Left(), *flags, extraSize, offset, info);
+        } else if (*type == kEnd5) {
+            VintReader end(specific, reader.Left());
+            info.hasNextVolume = end.Next().value_or(0) & kEndNotLast5;
+            return;
+        }
+        if (dataSize > std::uint64_t(INT64_MAX / 2)) {
+            info.headerDamaged = true;
+            return;
+        }
+        offset = bodyAt + static_cast<std::int64_t>(body.size() + dataSize);
+    }
+}
+
+}  // namespace
+
+bool RarArchiveInfo::AnyEntryEncrypted() const {
+    return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.encrypted; });
+}
+
+RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel) {
+    RarArchiveInfo info;
+    const File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return info;
+    info.opened = true;
+    FindSignature(file.get(), info);
+    switch (info.format) {
+        case RarFormat::Rar14:
+            ReadRar14(file.get(), info);
+            break;
+        case RarFormat::Rar15:
+            ReadRar15(file.get(), info, cancel);
+            // before RAR 3.0 no flag marks the first volume: it is the one not continuing another
+            if (info.volume && !info.firstVolume && info.FirstEntryVersion() < 29 &&
+                !info.entries.empty() && !info.entries.front().continuedFromPrevious) {
+                info.firstVolume = true;
+            }
+            break;
+        case RarFormat::Rar50:
+            ReadRar50(file.get(), info, cancel);
+            break;
+        case RarFormat::None:
+            break;
+    }
+    return info;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,56 @@
+#pragma once
+// Our own reader of RAR block headers. It never decompresses anything: it finds the signature
+// (also inside a self-extracting module), reads the main header's flags and walks the entry
+// headers of one volume. The driver uses it to pick an engine, to find a set's first volume, to
+// follow the chain of volumes and to sum the unpacked sizes without touching the data.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+enum class RarFormat {
+    None,   // no RAR signature within the first MiB
+    Rar14,  // "RE~^"
+    Rar15,  // RAR 1.5 to 4.x
+    Rar50,
+};
+
+struct RarEntryHeader {
+    std::int64_t headerOffset = 0;  // from the signature, as the engines count
+    std::string name;               // '/' separated; the byte form stored in the header
+    bool nameHasUnicodeForm = false;
+    std::int64_t unpackedSize = 0;
+    unsigned version = 0;  // compression version: 15, 20, 26, 29, 36 or 50
+    bool folder = false;
+    bool symlink = false;
+    bool encrypted = false;
+    bool continuedFromPrevious = false;
+    bool continuesInNext = false;
+};
+
+struct RarArchiveInfo {
+    bool opened = false;  // false: the file could not be opened at all
+    RarFormat format = RarFormat::None;
+    std::int64_t signatureOffset = 0;  // > 0 inside a self-extracting module
+    bool volume = false;
+    bool firstVolume = false;
+    bool newNaming = false;  // name.part1.rar rather than name.rar, name.r00
+    bool encryptedHeaders = false;
+    bool solid = false;
+    bool hasNextVolume = false;
+    bool headerDamaged = false;  // the walk met a header it could not read
+    std::vector<RarEntryHeader> entries;
+
+    bool IsRar() const { return format != RarFormat::None; }
+    bool IsLaterVolume() const { return volume && !firstVolume; }
+    unsigned FirstEntryVersion() const { return entries.empty() ? 0 : entries.front().version; }
+    bool AnyEntryEncrypted() const;
+};
+
+// Reads the headers of one file. A set cancel flag ends the walk early, before the next header.
+RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace tarnwick

@@ -1,0 +1,78 @@
+// The message layer: everything the engines report reaches the job here, on the worker thread.
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick {
+namespace {
+
+// Texts longer than this are cut; the longest format with two file names stays well below it.
+constexpr std::size_t kFormatBufferSize = 3072;
+
+}  // namespace
+
+void CUnrarDriver::ReportMessage(RarMessage id, ...) {
+    if (surveyMode) return;
+    const CatalogueEntry& entry = CatalogueEntryOf(id);
+    char text[kFormatBufferSize];
+    va_list arguments;
+    va_start(arguments, id);
+    std::vsnprintf(text, sizeof text, entry.format, arguments);
+    va_end(arguments);
+    switch (entry.action) {
+        case MessageAction::Drop:
+            break;
+        case MessageAction::RecordCorruptArchive:
+            AddError("Corrupt archive: " + archiveName);
+            break;
+        case MessageAction::WrongPassword:
+            exitCode = 12;
+            StopRun(12);
+        case MessageAction::RecordWithArchiveName:
+            AddError(archiveName + ": " + text);
+            break;
+        case MessageAction::RecordUnknownOrDamaged:
+            AddError(archiveName + ": The archive is either in unknown format or damaged");
+            break;
+        case MessageAction::Record:
+            AddError(text);
+            break;
+    }
+}
+
+void CUnrarDriver::AddError(std::string text) {
+    job.errors.push_back(std::move(text));
+}
+
+void CUnrarDriver::OnPasswordNeeded() {
+    exitCode = 11;
+    StopRun(11);
+}
+
+void CUnrarDriver::OnDataWritten(std::int64_t length) {
+    if (job.cancelRequested) {
+        if (exitCode == 0) exitCode = 255;
+        StopRun(255);
+    }
+    job.bytesDone += length;
+    sink.ReportProgress();
+}
+
+void CUnrarDriver::RecordOutputFile(const std::string& path, const std::string& pendingPath) {
+    if (job.resultPath.empty()) job.resultPath = path;
+    // While a file is written it has a temporary name: a cancel's clean-up then removes the
+    // unfinished copy, never a file of the same name that was there before the job.
+    job.currentOutputPath = pendingPath;
+}
+
+void CUnrarDriver::OnVolumeOpened(const std::string& path) {
+    if (!surveyMode) archiveName = path;
+}
+
+void CUnrarDriver::OnEntryListed(std::int64_t size, bool continued) {
+    if (!continued) listedTotal += size;
+}
+
+}  // namespace tarnwick

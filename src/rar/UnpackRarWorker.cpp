@@ -1,0 +1,31 @@
+#include "rar/UnpackRarWorker.h"
+
+#include "jobs/PathRules.h"
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick {
+
+void UnpackRarWorker(JobState& job, JobSink& sink) {
+    if (job.sourcePath.empty()) {
+        sink.Post(UWM_JOB_DONE);
+        return;
+    }
+    int code = 0;
+    {
+        CUnrarDriver driver(job, sink);
+        job.bytesDone = 0;
+        job.totalBytes = 0;
+        const std::string source = job.sourcePath;
+        code = driver.Run(source, FolderOf(source), job.password);
+    }
+    // Only the password codes choose the message; success or failure is read from the errors.
+    if (code == 11) {
+        sink.Post(UWM_NEED_PASSWORD);
+    } else if (code == 12) {
+        sink.Post(UWM_WRONG_PASSWORD);
+    } else {
+        sink.Post(UWM_JOB_DONE);
+    }
+}
+
+}  // namespace tarnwick

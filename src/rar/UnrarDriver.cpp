@@ -1,0 +1,212 @@
+#include "rar/UnrarDriver.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "rar/RarVolumeNames.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMostVolumes = 100000;
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// The files of path's folder whose full path starts with prefix, sorted by name so that the
+// same folder always gives the same answer.
+std::vector<std::string> FilesStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    const fs::path folder = fs::path(prefix).parent_path();
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string path = (folder / it->path().filename()).string();
+        if (path.starts_with(prefix) && it->is_regular_file(error)) found.push_back(path);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool NeedsNextVolume(const RarArchiveInfo& info) {
+    return info.volume &&
+           (info.hasNextVolume || (!info.entries.empty() && info.entries.back().continuesInNext));
+}
+
+// A self-extracting first volume is followed by .rar volumes.
+std::string NextVolumeAfter(const std::string& path, bool newNaming) {
+    std::string next = NextVolumeName(path, newNaming);
+    const std::size_t dot = next.rfind('.');
+    if (newNaming && dot != std::string::npos && next.substr(dot) != ".rar" &&
+        next.find('/', dot) == std::string::npos) {
+        next.replace(dot, std::string::npos, ".rar");
+    }
+    return next;
+}
+
+}  // namespace
+
+void StopRun(int code) {
+    throw RarExit{code};
+}
+
+CUnrarDriver::CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings)
+    : job(job), sink(sink), m_settings(settings) {}
+
+void CUnrarDriver::RecordExitCode(int code) {
+    if (code == 1 || code == 255) {
+        if (exitCode == 0) exitCode = code;
+    } else if (code == 2) {
+        if (exitCode == 0 || exitCode == 1) exitCode = 2;
+    } else {
+        exitCode = code;
+    }
+}
+
+void CUnrarDriver::AcceptStop(int code) {
+    if (code == 8) {
+        RecordExitCode(8);
+        ReportMessage(RarMessage::NotEnoughMemory);
+    } else if ((code >= 0 && code <= 12) || code == 255) {
+        RecordExitCode(code);
+    } else {
+        RecordExitCode(code);
+        AddError("Unhandled unrar exit code");
+    }
+}
+
+void CUnrarDriver::AcceptFailure() {
+    if (exitCode == 0 || exitCode == 1) exitCode = 2;
+    AddError("Unknown error");
+}
+
+int CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {
+    job.resultPath.clear();
+    // "C:" and "\\server\share" get their separator; other folders stay as they are
+    if (destination.size() == 2 && destination[1] == ':') destination += '\\';
+    if (destination.starts_with("\\\\") && !destination.ends_with('\\')) destination += '\\';
+    this->destination = destination;
+    m_password = password;
+    WipePassword(password);
+
+    archive = FindFirstVolume(archive);
+    job.totalBytes = SurveyTotal(archive);
+    surveyMode = false;
+    archiveName = archive;
+    reportIoErrors = true;
+    try {
+        Extract(archive);
+    } catch (const RarExit& stop) {
+        AcceptStop(stop.code);
+    } catch (const std::bad_alloc&) {
+        ReportMessage(RarMessage::NotEnoughMemory);
+        exitCode = 8;
+    } catch (...) {
+        AcceptFailure();
+    }
+    WipePassword(m_password);
+    return exitCode;
+}
+
+std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
+    std::string result = archive;
+    try {
+        const RarArchiveInfo info = ReadRarArchive(archive);
+        if (!info.opened) {
+            ReportMessage(RarMessage::CannotOpen, archive.c_str());
+            return result;
+        }
+        if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
+        if (!info.IsRar() || !info.volume || info.firstVolume) return result;
+
+        std::string first = FirstVolumeName(archive, info.newNaming);
+        if (!Exists(first)) {
+            // a self-extracting first volume has the same name and another extension
+            const std::size_t dot = first.rfind('.');
+            for (const auto& candidate : FilesStartingWith(first.substr(0, dot) + ".")) {
+                const RarArchiveInfo other = ReadRarArchive(candidate);
+                if (other.IsRar() && !other.IsLaterVolume()) {
+                    first = candidate;
+                    break;
+                }
+            }
+        }
+        result = first;
+        if (first.find_first_of("*?") == std::string::npos && Exists(first)) return result;
+
+        const std::string prefix = first.substr(0, VolumeNumberStart(first, info.newNaming));
+        for (const auto& candidate : FilesStartingWith(prefix)) {
+            if (candidate.size() == first.size()) {
+                result = candidate;
+                break;
+            }
+        }
+    } catch (...) {
+        // a stop ends the check silently; exitCode keeps what the hook set
+    }
+    return result;
+}
+
+std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
+    listedTotal = 0;
+    surveyMode = true;
+    try {
+        for (const auto& volume : CollectVolumes(archive, false).volumes) {
+            if (job.cancelRequested) break;
+            const RarArchiveInfo info = ReadRarArchive(volume, &job.cancelRequested);
+            if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
+            for (const auto& entry : info.entries) {
+                if (job.cancelRequested) break;
+                OnEntryListed(entry.unpackedSize, entry.continuedFromPrevious);
+            }
+        }
+    } catch (const RarExit& stop) {
+        AcceptStop(stop.code);
+    } catch (const std::bad_alloc&) {
+        exitCode = 8;
+        ReportMessage(RarMessage::NotEnoughMemory);
+    } catch (...) {
+        AcceptFailure();
+    }
+    return listedTotal;
+}
+
+VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMissing) {
+    VolumeSet set;
+    RarArchiveInfo info = ReadRarArchive(first);
+    set.signatureOffset = info.signatureOffset;
+    set.volumes.push_back(first);
+    while (NeedsNextVolume(info) && set.volumes.size() < kMostVolumes && !job.cancelRequested) {
+        std::string next = NextVolumeAfter(set.volumes.back(), info.newNaming);
+        if (!Exists(next)) {
+            const std::string other = NextVolumeAfter(set.volumes.back(), !info.newNaming);
+            if (!Exists(other)) {
+                if (reportMissing) ReportMessage(RarMessage::CannotFindVolume, next.c_str());
+                break;
+            }
+            next = other;
+        }
+        info = ReadRarArchive(next);
+        set.volumes.push_back(std::move(next));
+    }
+    return set;
+}
+
+std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
+                                                     const std::string& password) {
+    // The decryption layer will turn the encrypted volumes into plain copies for the engines;
+    // until it exists the run ends here with a clear text rather than a false "damaged".
+    static_cast<void>(set);
+    static_cast<void>(password);
+    AddError(archiveName + ": Encrypted RAR archives cannot be unpacked by this version");
+    RecordExitCode(2);
+    return std::nullopt;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,74 @@
+#pragma once
+// CUnrarDriver carries one RAR run for one job: a first-volume check, a silent size survey and
+// the extraction, each over our header reader or an engine. Everything an engine reports comes
+// back here, to the message layer (RarMessageLayer.cpp), which turns it into entries of the
+// job's errors, exit codes and progress. A hook that ends the run throws RarExit to Run.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "jobs/JobSink.h"
+#include "jobs/JobState.h"
+#include "rar/RarCatalogue.h"
+#include "rar/RarEngine.h"
+#include "rar/RarHeaderReader.h"
+
+namespace tarnwick {
+
+// The value a stopped run unwinds with, up to Run.
+struct RarExit {
+    int code;
+};
+[[noreturn]] void StopRun(int code);
+
+struct DriverSettings {
+    // How long an engine may go without answering before it is abandoned as stuck.
+    std::chrono::milliseconds stallLimit = std::chrono::seconds(30);
+    // Replaces the engine chosen from the headers (tests use it for engines that misbehave).
+    RarEngineFactory engineOverride = nullptr;
+};
+
+class CUnrarDriver {
+public:
+    CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings = {});
+
+    int Run(std::string archive, std::string destination, std::string password);
+    std::string FindFirstVolume(const std::string& archive);
+    std::int64_t SurveyTotal(const std::string& archive);
+    void RecordExitCode(int code);
+
+    // The message layer.
+    void ReportMessage(RarMessage id, ...);
+    void AddError(std::string text);
+    [[noreturn]] void OnPasswordNeeded();
+    void OnDataWritten(std::int64_t length);
+    void RecordOutputFile(const std::string& path, const std::string& pendingPath);
+    void OnVolumeOpened(const std::string& path);
+    void OnEntryListed(std::int64_t size, bool continued);
+
+    JobState& job;
+    JobSink& sink;
+    int exitCode = 0;
+    bool reportIoErrors = false;
+    bool surveyMode = false;
+    std::int64_t listedTotal = 0;
+    std::string archiveName;
+    std::string destination;
+
+private:
+    // The volumes of the set that starts at first, reporting a missing one.
+    VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
+    // The one place a password reaches the engines.
+    std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password);
+    void Extract(const std::string& archive);
+    // Records a stop that reached a phase's guard, and any other failure.
+    void AcceptStop(int code);
+    void AcceptFailure();
+
+    DriverSettings m_settings;
+    std::string m_password;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,117 @@
+// The driver's three runs on real archives: error texts, survey totals, cancel and stuck engines.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "RarTestSupport.h"
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick::testing {
+namespace {
+
+bool HaveFixtures() {
+    return fs::exists(kRarFixtures / "manifest.json");
+}
+
+TEST(RarDriverTest, AnArchiveThatCannotBeOpenedGivesThreeEntries) {
+    TempFolder temp;
+    const std::string archive = (temp.Path() / "missing.rar").string();
+    const JobOutcome outcome = RunUnpackJob(archive);
+    EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_EQ(outcome.errors,
+              (std::vector<std::string>{
+                  "\nCannot open " + archive, "\nCannot open " + archive,
+                  archive + ": The archive is either in unknown format or damaged"}));
+}
+
+TEST(RarDriverTest, AnEmptySourceEndsAtOnce) {
+    JobState job;
+    RecordingSink sink(job);
+    UnpackRarWorker(job, sink);
+    EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_TRUE(job.errors.empty());
+}
+
+TEST(RarDriverTest, TheSurveyCountsASplitEntryOnceFromAnyVolume) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    const auto records = ReadFixtureTable();
+    for (const char* set :
+         {"rar_multivolume_single_file.part1.rar", "rar5_multiarchive.part01.rar"}) {
+        SCOPED_TRACE(set);
+        const FixtureRecord& record = records.at(set);
+        TempFolder temp;
+        CopyVolumes(record, temp.Path());
+        ASSERT_EQ(RunUnpackJob(temp.Path() / record.volumes.back()).errors.size(), 0u);
+        std::int64_t unpacked = 0;
+        for (const auto& [name, hash] : record.files) unpacked += fs::file_size(temp.Path() / name);
+        JobState job;
+        RecordingSink sink(job);
+        CUnrarDriver driver(job, sink);
+        EXPECT_EQ(driver.SurveyTotal((temp.Path() / record.volumes.front()).string()), unpacked);
+        EXPECT_TRUE(job.errors.empty());
+    }
+}
+
+TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    TempFolder temp;
+    fs::copy_file(kRarFixtures / "rar_binary_data.rar", temp.Path() / "a.rar");
+    JobState job;
+    job.sourcePath = (temp.Path() / "a.rar").string();
+    job.cancelRequested = true;
+    RecordingSink sink(job);
+    CUnrarDriver driver(job, sink);
+    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
+    EXPECT_TRUE(job.errors.empty());
+    EXPECT_FALSE(job.currentOutputPath.empty());
+    EXPECT_FALSE(fs::exists(job.currentOutputPath));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
+}
+
+// An engine that never answers, as libraries do on some damaged archives.
+std::atomic<bool> g_releaseStuckEngine = false;
+class StuckEngine : public RarEngine {
+public:
+    EngineOutcome NextEntry(EngineEntry&) override {
+        while (!g_releaseStuckEngine) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return EngineOutcome::EndOfArchive;
+    }
+    EngineOutcome ReadData(std::span<char>, std::size_t&) override { return EngineOutcome::Ok; }
+    std::string CurrentVolume() const override { return {}; }
+};
+std::unique_ptr<RarEngine> OpenStuckEngine(const VolumeSet&) {
+    return std::make_unique<StuckEngine>();
+}
+
+TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    TempFolder temp;
+    fs::copy_file(kRarFixtures / "rar5_stored.rar", temp.Path() / "a.rar");
+    const std::string archive = (temp.Path() / "a.rar").string();
+    {
+        JobState job;
+        RecordingSink sink(job);
+        CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), OpenStuckEngine});
+        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 2);
+        ASSERT_FALSE(job.errors.empty());
+        EXPECT_EQ(job.errors.front(), "\nERROR: Bad archive " + archive + "\n");
+    }
+    {
+        JobState job;
+        RecordingSink sink(job);
+        CUnrarDriver driver(job, sink, {std::chrono::hours(1), OpenStuckEngine});
+        std::thread cancel([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            job.cancelRequested = true;
+        });
+        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 255);
+        cancel.join();
+    }
+    g_releaseStuckEngine = true;  // lets the abandoned threads end before the test program does
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -1,0 +1,88 @@
+// The message layer: decisions by message identity, the recorded texts and their prefixes.
+
+#include <gtest/gtest.h>
+
+#include "RarTestSupport.h"
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick::testing {
+namespace {
+
+class RarMessageLayerTest : public ::testing::Test {
+protected:
+    JobState job;
+    RecordingSink sink{job};
+    CUnrarDriver driver{job, sink};
+};
+
+TEST_F(RarMessageLayerTest, AChecksumFailurePadsTheNameToTwentyCharacters) {
+    driver.ReportMessage(RarMessage::CrcFailed, "a.txt");
+    EXPECT_EQ(job.errors, std::vector<std::string>{"\na.txt                - CRC failed"});
+}
+
+TEST_F(RarMessageLayerTest, PrefixedEntriesNameTheVolumeInUse) {
+    driver.archiveName = "C:\\x.part2.rar";
+    driver.ReportMessage(RarMessage::StartFromPreviousVolume, "big.bin");
+    driver.OnVolumeOpened("C:\\x.part3.rar");
+    driver.ReportMessage(RarMessage::NoFilesToExtract);
+    EXPECT_EQ(job.errors,
+              (std::vector<std::string>{
+                  "C:\\x.part2.rar: \nWARNING: You need to start extraction from a previous "
+                  "volume to unpack big.bin",
+                  "C:\\x.part3.rar: The archive is either in unknown format or damaged"}));
+}
+
+TEST_F(RarMessageLayerTest, TheSurveyRecordsNothingAndNeverStops) {
+    driver.surveyMode = true;
+    driver.ReportMessage(RarMessage::CrcFailedEncrypted, "a.txt");
+    driver.ReportMessage(RarMessage::CannotOpen, "x.rar");
+    driver.OnVolumeOpened("x.part2.rar");
+    EXPECT_TRUE(job.errors.empty());
+    EXPECT_EQ(driver.exitCode, 0);
+    EXPECT_TRUE(driver.archiveName.empty());
+}
+
+TEST_F(RarMessageLayerTest, AWrongPasswordStopsTheRunWithTwelve) {
+    try {
+        driver.ReportMessage(RarMessage::CrcFailedEncrypted, "a.txt");
+        FAIL() << "the run went on";
+    } catch (const RarExit& stop) {
+        EXPECT_EQ(stop.code, 12);
+    }
+    EXPECT_EQ(driver.exitCode, 12);
+    EXPECT_TRUE(job.errors.empty());
+}
+
+TEST_F(RarMessageLayerTest, RepeatsAreKeptAndPreformattedTextsDropped) {
+    driver.ReportMessage(RarMessage::ReadError, "/a.rar");
+    driver.ReportMessage(RarMessage::PreformattedText, "Read error in the file /a.rar");
+    driver.ReportMessage(RarMessage::ReadError, "/a.rar");
+    driver.ReportMessage(RarMessage::NeedNewerRar, 5, 0);
+    driver.archiveName = "/a.rar";
+    driver.ReportMessage(RarMessage::CorruptArchive);
+    EXPECT_EQ(job.errors, (std::vector<std::string>{"Read error in the file /a.rar",
+                                                    "Read error in the file /a.rar",
+                                                    "Corrupt archive: /a.rar"}));
+}
+
+TEST_F(RarMessageLayerTest, ExitCodesMergeByTheirRules) {
+    driver.RecordExitCode(1);
+    driver.RecordExitCode(255);
+    EXPECT_EQ(driver.exitCode, 1);
+    driver.RecordExitCode(2);
+    EXPECT_EQ(driver.exitCode, 2);
+    driver.RecordExitCode(3);
+    driver.RecordExitCode(2);
+    EXPECT_EQ(driver.exitCode, 3);
+}
+
+TEST_F(RarMessageLayerTest, ACancelStopsAtTheNextBlockWithoutCountingIt) {
+    driver.OnDataWritten(100);
+    job.cancelRequested = true;
+    EXPECT_THROW(driver.OnDataWritten(100), RarExit);
+    EXPECT_EQ(job.bytesDone, 100);
+    EXPECT_EQ(driver.exitCode, 255);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

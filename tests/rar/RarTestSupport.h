@@ -1,0 +1,96 @@
+#pragma once
+// Helpers of the RAR tests: a temporary folder, the fixtures' table, and a job run headless.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jobs/JobState.h"
+#include "rar/UnpackRarWorker.h"
+#include "support/RecordingSink.h"
+
+namespace tarnwick::testing {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kRarFixtures = fs::path(TARNWICK_SHARED_FIXTURES) / "rar";
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tarnwick-rar-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+struct FixtureRecord {
+    std::string status;
+    std::string first;
+    std::vector<std::string> volumes;
+    std::map<std::string, std::string> files;  // path -> sha256 or "symlink:target"
+};
+
+// The manifest's records, keyed by first volume; empty when the fixtures are absent.
+inline std::map<std::string, FixtureRecord> ReadFixtureTable() {
+    std::map<std::string, FixtureRecord> records;
+    std::ifstream table(TARNWICK_RAR_MANIFEST_TABLE);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::vector<std::string> fields;
+        std::stringstream stream(line);
+        for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
+        fields.resize(5);
+        FixtureRecord& record = records[fields[1]];
+        record.status = fields[0];
+        record.first = fields[1];
+        record.volumes.clear();
+        std::stringstream volumes(fields[2]);
+        for (std::string volume; volumes >> volume;) record.volumes.push_back(volume);
+        if (!fields[3].empty()) record.files[fields[3]] = fields[4];
+    }
+    return records;
+}
+
+inline void CopyVolumes(const FixtureRecord& record, const fs::path& folder) {
+    for (const auto& volume : record.volumes) {
+        fs::copy_file(kRarFixtures / volume, folder / volume);
+    }
+}
+
+struct JobOutcome {
+    std::vector<MessageId> messages;
+    std::vector<std::string> errors;
+    std::string resultPath;
+    std::string currentOutputPath;
+};
+
+inline JobOutcome RunUnpackJob(const fs::path& archive, const std::string& password = {}) {
+    JobState job;
+    job.sourcePath = archive.string();
+    job.password = password;
+    RecordingSink sink(job);
+    UnpackRarWorker(job, sink);
+    return {sink.messages, job.errors, job.resultPath, job.currentOutputPath};
+}
+
+inline std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const auto& text : texts) joined += text + "|";
+    return joined;
+}
+
+}  // namespace tarnwick::testing

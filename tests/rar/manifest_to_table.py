@@ -1,0 +1,13 @@
+"""Flattens the RAR fixtures' manifest.json into the tab-separated table the tests read."""
+import json
+import sys
+
+manifest_path, table_path = sys.argv[1], sys.argv[2]
+with open(manifest_path, encoding="utf-8") as manifest:
+    records = json.load(manifest)
+with open(table_path, "w", encoding="utf-8") as table:
+    for first, record in sorted(records.items()):
+        volumes = " ".join(record["volumes"])
+        files = record.get("files") or {"": ""}
+        for path, content in sorted(files.items()):
+            table.write(f"{record['status']}\t{first}\t{volumes}\t{path}\t{content}\n")
