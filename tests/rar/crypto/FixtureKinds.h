@@ -1,0 +1,56 @@
+#pragma once
+// The kinds of encrypted fixture the tests make: one table shared by the writer's honesty test
+// and the decryptor's tests.
+
+#include "RarFixtureWriter.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing {
+
+struct FixtureKind {
+    std::string label;
+    FixtureSpec spec;
+};
+
+inline void PrintTo(const FixtureKind& kind, std::ostream* out) {
+    *out << kind.label;
+}
+
+inline const char kFixturePassword[] = "s3cret p\xC3\xA4ss";  // not ASCII on purpose
+
+inline std::vector<FixtureEntry> SampleEntries() {
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big += static_cast<char>('a' + i * 7 % 26);
+    return {{"hello.txt", "Hello, encrypted world!\n"},
+            {"empty.bin", ""},
+            {"dir/sixteen.bin", "0123456789abcdef"},
+            {"dir/big.txt", big}};
+}
+
+inline std::vector<FixtureKind> FixtureKinds() {
+    auto make = [](RarFormat format, bool headers, bool solid, bool mac, std::size_t volume) {
+        FixtureSpec spec;
+        spec.format = format;
+        spec.entries = SampleEntries();
+        spec.password = kFixturePassword;
+        spec.encryptHeaders = headers;
+        spec.solid = solid;
+        spec.useMac = mac;
+        spec.volumeDataLimit = volume;
+        return spec;
+    };
+    const auto rar5 = RarFormat::Rar5;
+    return {
+        {"rar5_data", make(rar5, false, false, false, 0)},
+        {"rar5_headers", make(rar5, true, false, false, 0)},
+        {"rar5_mac", make(rar5, false, false, true, 0)},
+        {"rar5_solid", make(rar5, false, true, false, 0)},
+        {"rar5_volumes", make(rar5, false, false, false, 1000)},
+        {"rar5_volumes_headers_mac", make(rar5, true, true, true, 1000)},
+    };
+}
+
+}  // namespace tarnwick::testing

@@ -1,0 +1,46 @@
+// The fixture writer is only worth something if an independent extractor agrees with it: unar
+// must unpack every kind of fixture, with the same password, to the same bytes.
+
+#include "FixtureKinds.h"
+#include "TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwick::testing {
+namespace {
+
+std::map<std::string, std::string> Expected(const FixtureSpec& spec) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : spec.entries) files[entry.name] = entry.content;
+    return files;
+}
+
+class FixtureWriterHonesty : public ::testing::TestWithParam<FixtureKind> {};
+
+TEST_P(FixtureWriterHonesty, UnarUnpacksWhatTheWriterWrote) {
+    const FixtureKind& kind = GetParam();
+    ScratchFolder scratch;
+    const auto volumes = WriteRarFixture(kind.spec, scratch.Sub("archive"), kind.label);
+    EXPECT_EQ(volumes.size() > 1, kind.spec.volumeDataLimit > 0);
+
+    const std::string out = scratch.Sub("unar");
+    ASSERT_EQ(RunTool({"unar", "-q", "-no-directory", "-p", kind.spec.password, "-o", out,
+                       volumes.front()}),
+              0);
+    EXPECT_EQ(FilesUnder(out), Expected(kind.spec));
+}
+
+TEST_P(FixtureWriterHonesty, UnarRefusesAWrongPassword) {
+    const FixtureKind& kind = GetParam();
+    ScratchFolder scratch;
+    const auto volumes = WriteRarFixture(kind.spec, scratch.Sub("archive"), kind.label);
+    const std::string out = scratch.Sub("unar");
+    RunTool({"unar", "-q", "-no-directory", "-p", "not the password", "-o", out, volumes.front()});
+    EXPECT_NE(FilesUnder(out), Expected(kind.spec));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterHonesty, ::testing::ValuesIn(FixtureKinds()),
+                         [](const auto& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace tarnwick::testing
