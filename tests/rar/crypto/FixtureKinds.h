@@ -13,6 +13,9 @@ namespace tarnwick::testing {
 struct FixtureKind {
     std::string label;
     FixtureSpec spec;
+    // libarchive 3.6 stops with "Header CRC error" when a stored RAR 5.0 entry runs across more
+    // than two volumes, even in a plain set; such rows are checked with unar alone.
+    bool libarchiveReadsIt = true;
 };
 
 inline void PrintTo(const FixtureKind& kind, std::ostream* out) {
@@ -48,8 +51,9 @@ inline std::vector<FixtureKind> FixtureKinds() {
         {"rar5_headers", make(rar5, true, false, false, 0)},
         {"rar5_mac", make(rar5, false, false, true, 0)},
         {"rar5_solid", make(rar5, false, true, false, 0)},
-        {"rar5_volumes", make(rar5, false, false, false, 1000)},
-        {"rar5_volumes_headers_mac", make(rar5, true, true, true, 1000)},
+        {"rar5_volumes", make(rar5, false, false, false, 2000)},
+        {"rar5_volumes_headers_mac", make(rar5, true, true, true, 2000)},
+        {"rar5_many_volumes", make(rar5, false, false, false, 1000), false},
     };
 }
 

@@ -100,7 +100,8 @@ std::vector<std::string> WriteRar5Fixture(const FixtureSpec& spec, const std::st
             fields.attributes = 0644;
             // A slice that does not end the entry carries the plain checksum of its own bytes.
             fields.crc = part.splitAfter ? Crc32(slice) : StoredCrc(entrySecret, item.plainCrc);
-            fields.compression = spec.solid && part.entry > 0 ? rar5::kSolidEntry : 0;
+            // Stored entries use no dictionary, so only the archive carries the solid flag.
+            fields.compression = 0;
             fields.hostOs = 1;  // Unix
             fields.name = entry.name;
 
