@@ -58,7 +58,7 @@ std::optional<Bytes> Rar5Decryptor::ReadHeader(VolumeReader& in) {
     in.Read(header);
     if (!cipher.Apply(header)) StopFailed("decryption failed");
     const auto length = HeaderLengthFrom(header);
-    if (!length) {
+    if (!length || PaddedToBlock(*length) - kAesBlock > in.Remaining()) {
         if (!headerCheckKnown_) StopWrongPassword();
         StopFailed("damaged header in " + in.name());
     }

@@ -1,5 +1,6 @@
 #include "rar/crypto/RarDecryptor.h"
 
+#include "rar/crypto/Rar3Decryptor.h"
 #include "rar/crypto/Rar5Decryptor.h"
 #include "rar/crypto/VolumeRewriter.h"
 
@@ -22,13 +23,18 @@ std::string MakePrivateFolder(const std::string& parent) {
     return pattern;
 }
 
+// The format is the one whose signature comes first: a self-extractor stub or an archive stored
+// inside another may hold the other signature further on.
 std::unique_ptr<VolumeRewriter> RewriterFor(const std::string& firstVolume,
                                             const std::string& password,
                                             const std::atomic<bool>& cancel) {
     VolumeReader probe(firstVolume);
-    if (SkipToSignature(probe, rar5::kSignature)) {
+    const auto rar5At = SignatureOffset(probe, rar5::kSignature);
+    const auto rar3At = SignatureOffset(probe, rar3::kSignature);
+    if (rar5At && (!rar3At || *rar5At < *rar3At)) {
         return std::make_unique<Rar5Decryptor>(password, cancel);
     }
+    if (rar3At) return std::make_unique<Rar3Decryptor>(password, cancel);
     StopFailed("not a RAR archive: " + probe.name());
 }
 

@@ -1,6 +1,7 @@
 #include "rar/crypto/VolumeFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,13 @@ bool VolumeReader::AtEnd() {
     return false;
 }
 
+std::uint64_t VolumeReader::Remaining() {
+    const off_t position = ftello(file_);
+    struct stat info {};
+    if (position < 0 || fstat(fileno(file_), &info) != 0) StopFailed("cannot read " + name_);
+    return info.st_size > position ? static_cast<std::uint64_t>(info.st_size - position) : 0;
+}
+
 VolumeWriter::VolumeWriter(const std::string& path) : path_(path) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor >= 0) file_ = ::fdopen(descriptor, "wb");
@@ -106,13 +114,20 @@ void VolumeWriter::Close() {
     if (std::fclose(file) != 0) StopFailed("cannot write the temporary copy");
 }
 
-bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature) {
+std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
+                                             std::span<const std::uint8_t> signature) {
+    reader.Seek(0);
     Bytes start(kSignatureSearch);
     start.resize(reader.ReadSome(start));
     const auto found = std::search(start.begin(), start.end(), signature.begin(), signature.end());
-    if (found == start.end()) return false;
-    reader.Seek(static_cast<std::uint64_t>(found - start.begin()) + signature.size());
-    return true;
+    if (found == start.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(found - start.begin());
+}
+
+bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature) {
+    const auto offset = SignatureOffset(reader, signature);
+    if (offset) reader.Seek(*offset + signature.size());
+    return offset.has_value();
 }
 
 }  // namespace tarnwick::rarcrypto

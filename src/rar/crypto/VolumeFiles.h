@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,8 @@ public:
     std::size_t ReadSome(std::span<std::uint8_t> out);
     void Seek(std::uint64_t offset);
     bool AtEnd();
+    // Bytes left between the read position and the end of the volume.
+    std::uint64_t Remaining();
     const std::string& name() const { return name_; }
 
 private:
@@ -60,8 +63,11 @@ private:
     std::string path_;
 };
 
-// Finds the signature (after a self-extractor stub, if any) and leaves the reader just past it.
-// Returns false when the volume holds no such signature near its start.
+// Where the signature starts (after a self-extractor stub, if any), searched from the start of
+// the volume; nullopt when no such signature lies near the start.
+std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
+                                             std::span<const std::uint8_t> signature);
+// Leaves the reader just past the signature; false when there is none.
 bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature);
 
 // Stops with Cancelled when the flag is set.

@@ -13,9 +13,15 @@ namespace tarnwick::testing {
 struct FixtureKind {
     std::string label;
     FixtureSpec spec;
-    // libarchive 3.6 stops with "Header CRC error" when a stored RAR 5.0 entry runs across more
-    // than two volumes, even in a plain set; such rows are checked with unar alone.
-    bool libarchiveReadsIt = true;
+    // The engine that reads the decrypted copy besides unar: libarchive, except for solid RAR
+    // 3.x (libarchive refuses it; libunarr is the engine there) and for stored RAR 5.0 entries
+    // across more than two volumes (libarchive 3.6 stops with "Header CRC error" even on a plain
+    // set; unar alone checks those).
+    enum class Engine { Libarchive, Libunarr, UnarOnly } engine = Engine::Libarchive;
+    // unar 1.10.7 derives other RAR 3.x keys than RAR itself: it cannot open even the published
+    // reference vector (RarKeysTest). Those rows are checked with unar on the same layout
+    // written without a password, and their key derivation against that vector.
+    bool unarDecryptsIt = true;
 };
 
 inline void PrintTo(const FixtureKind& kind, std::ostream* out) {
@@ -46,14 +52,23 @@ inline std::vector<FixtureKind> FixtureKinds() {
         return spec;
     };
     const auto rar5 = RarFormat::Rar5;
+    const auto rar3 = RarFormat::Rar3;
+    const auto libarchive = FixtureKind::Engine::Libarchive;
+    const auto libunarr = FixtureKind::Engine::Libunarr;
     return {
+        {"rar3_data", make(rar3, false, false, false, 0), libarchive, false},
+        {"rar3_headers", make(rar3, true, false, false, 0), libarchive, false},
+        {"rar3_solid_headers", make(rar3, true, true, false, 0), libunarr, false},
+        {"rar3_volumes", make(rar3, false, false, false, 2000), libarchive, false},
+        {"rar3_volumes_headers", make(rar3, true, false, false, 2000), libarchive, false},
+        {"rar3_many_volumes", make(rar3, false, false, false, 1000), libarchive, false},
         {"rar5_data", make(rar5, false, false, false, 0)},
         {"rar5_headers", make(rar5, true, false, false, 0)},
         {"rar5_mac", make(rar5, false, false, true, 0)},
         {"rar5_solid", make(rar5, false, true, false, 0)},
         {"rar5_volumes", make(rar5, false, false, false, 2000)},
         {"rar5_volumes_headers_mac", make(rar5, true, true, true, 2000)},
-        {"rar5_many_volumes", make(rar5, false, false, false, 1000), false},
+        {"rar5_many_volumes", make(rar5, false, false, false, 1000), FixtureKind::Engine::UnarOnly},
     };
 }
 

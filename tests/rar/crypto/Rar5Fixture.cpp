@@ -127,9 +127,4 @@ std::vector<std::string> WriteRar5Fixture(const FixtureSpec& spec, const std::st
     return paths;
 }
 
-std::vector<std::string> WriteRar3Fixture(const FixtureSpec&, const std::string&,
-                                          const std::string&) {
-    throw std::runtime_error("RAR 3.x fixtures are not written yet");
-}
-
 }  // namespace tarnwick::testing

@@ -11,7 +11,9 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unarr.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tarnwick::testing {
@@ -23,34 +25,63 @@ std::map<std::string, std::string> Expected(const FixtureSpec& spec) {
     return files;
 }
 
-std::map<std::string, std::string> LibarchiveFiles(const std::vector<std::string>& volumes) {
+// What an engine reads from an archive: every entry's content, and the first error if any.
+struct EngineRead {
     std::map<std::string, std::string> files;
+    std::string error;
+};
+
+EngineRead ReadWithLibarchive(const std::vector<std::string>& volumes) {
+    EngineRead result;
     archive* reader = archive_read_new();
     archive_read_support_format_rar(reader);
     archive_read_support_format_rar5(reader);
     std::vector<const char*> names;
     for (const auto& volume : volumes) names.push_back(volume.c_str());
     names.push_back(nullptr);
-    if (archive_read_open_filenames(reader, names.data(), 16384) != ARCHIVE_OK) {
-        ADD_FAILURE() << "libarchive cannot open: " << archive_error_string(reader);
-    } else {
-        archive_entry* entry = nullptr;
-        int status = ARCHIVE_OK;
-        while ((status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
-            std::string content;
-            char buffer[4096];
-            la_ssize_t got = 0;
-            while ((got = archive_read_data(reader, buffer, sizeof buffer)) > 0) {
-                content.append(buffer, static_cast<std::size_t>(got));
-            }
-            EXPECT_EQ(got, 0) << archive_entry_pathname(entry) << ": "
-                              << archive_error_string(reader);
-            files[archive_entry_pathname(entry)] = content;
+    int status = archive_read_open_filenames(reader, names.data(), 16384);
+    archive_entry* entry = nullptr;
+    while (status == ARCHIVE_OK &&
+           (status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
+        std::string content;
+        char buffer[4096];
+        la_ssize_t got = 0;
+        while ((got = archive_read_data(reader, buffer, sizeof buffer)) > 0) {
+            content.append(buffer, static_cast<std::size_t>(got));
         }
-        EXPECT_EQ(status, ARCHIVE_EOF) << archive_error_string(reader);
+        result.files[archive_entry_pathname(entry)] = content;
+        if (got < 0) status = static_cast<int>(got);
+    }
+    if (status != ARCHIVE_EOF) {
+        const char* error = archive_error_string(reader);
+        result.error = error != nullptr ? error : "error " + std::to_string(status);
     }
     archive_read_free(reader);
-    return files;
+    return result;
+}
+
+// What libunarr reads from a single-volume RAR 1.5-4.x archive, as ReadWithLibarchive.
+EngineRead ReadWithLibunarr(const std::string& volume) {
+    EngineRead result;
+    ar_stream* stream = ar_open_file(volume.c_str());
+    ar_archive* archive = stream != nullptr ? ar_open_rar_archive(stream) : nullptr;
+    if (archive == nullptr) result.error = "libunarr cannot open the archive";
+    while (archive != nullptr && ar_parse_entry(archive)) {
+        std::string content(ar_entry_get_size(archive), '\0');
+        if (!ar_entry_uncompress(archive, content.data(), content.size())) {
+            result.error = std::string("libunarr cannot unpack ") + ar_entry_get_name(archive);
+            break;
+        }
+        std::string name = ar_entry_get_name(archive);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        result.files[name] = content;
+    }
+    if (archive != nullptr && result.error.empty() && !ar_at_eof(archive)) {
+        result.error = "libunarr stopped before the end";
+    }
+    if (archive != nullptr) ar_close_archive(archive);
+    if (stream != nullptr) ar_close(stream);
+    return result;
 }
 
 bool IsEmptyFolder(const std::string& path) {
@@ -79,8 +110,12 @@ TEST_P(RarDecryptorKinds, RightPasswordGivesAPlainCopyBothExtractorsRead) {
     const std::string out = scratch_.Sub("unar");
     EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes.front()}), 0);
     EXPECT_EQ(FilesUnder(out), Expected(GetParam().spec));
-    if (GetParam().libarchiveReadsIt) {
-        EXPECT_EQ(LibarchiveFiles(result.plainVolumes), Expected(GetParam().spec));
+    if (GetParam().engine != FixtureKind::Engine::UnarOnly) {
+        const EngineRead read = GetParam().engine == FixtureKind::Engine::Libarchive
+                                    ? ReadWithLibarchive(result.plainVolumes)
+                                    : ReadWithLibunarr(result.plainVolumes.front());
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.files, Expected(GetParam().spec));
     }
 
     RemovePlainCopy(result);
@@ -127,29 +162,43 @@ TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
     }
 }
 
-// The real encrypted archives were made by RAR itself; their password is not known, so a guess
-// must come back as a wrong password (or a clear failure), never as a crash or a copy.
+// The real encrypted archives were made by RAR itself and their password is not known. A guess
+// must never crash or leave anything behind. RAR 5.0 (check value) and RAR 3.x with encrypted
+// headers (header checksum) reject it outright; RAR 3.x data-only archives hold compressed
+// entries that cannot be checked before unpacking, so their copy is made and the engine must
+// then refuse it.
 TEST(RarDecryptor, RealEncryptedArchivesRejectAGuessedPassword) {
     const std::filesystem::path folder = std::filesystem::path(TARNWICK_SHARED_FIXTURES) / "rar";
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared fixtures at " << folder;
-    const char* names[] = {"rar4_encrypted.rar",          "rar4_encrypted_filenames.rar",
-                           "rar4_solid_encrypted.rar",    "rar4_solid_encrypted_filenames.rar",
-                           "rar5_encrypted.rar",          "rar5_encrypted_filenames.rar",
-                           "rar5_solid_encrypted.rar",    "rar5_solid_encrypted_filenames.rar",
-                           "rar_encryption_data.rar",     "rar_encryption_header.rar",
-                           "rar_encryption_partially.rar"};
+    const struct {
+        const char* name;
+        DecryptOutcome expected;
+    } cases[] = {
+        {"rar5_encrypted.rar", DecryptOutcome::WrongPassword},
+        {"rar5_encrypted_filenames.rar", DecryptOutcome::WrongPassword},
+        {"rar5_solid_encrypted.rar", DecryptOutcome::WrongPassword},
+        {"rar5_solid_encrypted_filenames.rar", DecryptOutcome::WrongPassword},
+        {"rar4_encrypted_filenames.rar", DecryptOutcome::WrongPassword},
+        {"rar4_solid_encrypted_filenames.rar", DecryptOutcome::WrongPassword},
+        {"rar_encryption_header.rar", DecryptOutcome::WrongPassword},
+        {"rar4_encrypted.rar", DecryptOutcome::Decrypted},
+        {"rar4_solid_encrypted.rar", DecryptOutcome::Decrypted},
+        {"rar_encryption_data.rar", DecryptOutcome::Decrypted},
+        {"rar_encryption_partially.rar", DecryptOutcome::Decrypted},
+    };
     ScratchFolder scratch;
     std::atomic<bool> noCancel = false;
-    for (const char* name : names) {
-        const std::string path = (folder / name).string();
+    for (const auto& c : cases) {
+        const std::string path = (folder / c.name).string();
         if (!std::filesystem::exists(path)) continue;
-        const DecryptResult result =
+        DecryptResult result =
             DecryptRarVolumes({path}, "not the password", scratch.path(), noCancel);
-        const bool refused = result.outcome == DecryptOutcome::WrongPassword ||
-                             (result.outcome == DecryptOutcome::Failed && !result.failure.empty());
-        EXPECT_TRUE(refused) << name << ": outcome " << static_cast<int>(result.outcome) << " "
-                             << result.failure;
-        EXPECT_TRUE(IsEmptyFolder(scratch.path())) << name;
+        EXPECT_EQ(result.outcome, c.expected) << c.name << ": " << result.failure;
+        if (result.outcome == DecryptOutcome::Decrypted) {
+            EXPECT_NE(ReadWithLibarchive(result.plainVolumes).error, "") << c.name;
+            RemovePlainCopy(result);
+        }
+        EXPECT_TRUE(IsEmptyFolder(scratch.path())) << c.name;
     }
 }
 
