@@ -1,7 +1,5 @@
 #include "rar/crypto/Rar3Decryptor.h"
 
-#include <algorithm>
-
 namespace tarnwick::rarcrypto {
 
 using namespace rar3;
@@ -73,19 +71,8 @@ void Rar3Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
                 return;
             default:
                 out.Write(EncodeBlock(*block));
-                CopyData(DataSizeOf(*block), in, out);
+                CopyBytes(DataSizeOf(*block), in, out, cancel_);
         }
-    }
-}
-
-void Rar3Decryptor::CopyData(std::uint64_t size, VolumeReader& in, VolumeWriter& out) {
-    Bytes chunk;
-    for (std::uint64_t left = size; left > 0;) {
-        CheckCancel(cancel_);
-        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-        in.Read(chunk);
-        out.Write(chunk);
-        left -= chunk.size();
     }
 }
 
@@ -95,13 +82,12 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     const std::string name(fields->name.begin(), fields->name.end());
     if ((block.flags & kEncrypted) == 0) {
         out.Write(EncodeBlock(block));
-        CopyData(fields->packSize, in, out);
+        CopyBytes(fields->packSize, in, out, cancel_);
         return;
     }
     if ((block.flags & kHasSalt) == 0 || fields->version < kAesVersion) {
         StopFailed("unsupported encryption (RAR 2.x) of " + name);
     }
-    if (fields->packSize % kAesBlock != 0) StopFailed("damaged encrypted data in " + name);
     const Rar3Key& key = KeyFor(fields->salt);
     const bool splitAfter = (block.flags & kSplitAfter) != 0;
     if ((block.flags & kSplitBefore) == 0 || !open_) {
@@ -110,37 +96,17 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     }
     EntryStream& stream = *open_;
     const std::uint64_t cipherSize = fields->packSize;
-    const std::uint64_t plainSize =
-        stream.stored ? std::min(cipherSize, stream.plainLeft) : cipherSize;
-
     const std::uint32_t storedCrc = fields->crc;
     block.flags &= static_cast<std::uint16_t>(~(kEncrypted | kHasSalt));
-    fields->packSize = plainSize;
+    fields->packSize = stream.PlainSizeOf(cipherSize);
     EncodeFileFields(block, *fields);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block));
-
-    std::uint32_t partCrc = 0;
-    std::uint64_t plainDue = plainSize;
-    SecureBytes chunk;
-    for (std::uint64_t left = cipherSize; left > 0;) {
-        CheckCancel(cancel_);
-        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-        in.Read(chunk);
-        if (!stream.cipher->Apply(chunk)) StopFailed("decryption failed");
-        left -= chunk.size();
-        const auto plain = std::span(chunk).first(
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), plainDue)));
-        out.Write(plain);
-        plainDue -= plain.size();
-        partCrc = Crc32(plain, partCrc);
-        if (stream.stored) stream.wholeCrc = Crc32(plain, stream.wholeCrc);
-    }
-    if (stream.stored) stream.plainLeft -= plainSize;
+    const std::uint32_t sliceCrc = stream.CopySlice(cipherSize, in, out, cancel_);
 
     if (splitAfter) {
         // A slice that does not end its entry carries the checksum of its own bytes.
-        fields->crc = partCrc;
+        fields->crc = sliceCrc;
         EncodeFileFields(block, *fields);
         out.Patch(headerAt, EncodeBlock(block));  // same length: the CRC field is fixed-size
         return;

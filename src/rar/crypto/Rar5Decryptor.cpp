@@ -17,6 +17,11 @@ std::optional<ExtraRecord> TakeRecord(std::vector<ExtraRecord>& records, std::ui
     return record;
 }
 
+// The check record carries its own checksum; a damaged one proves nothing either way.
+bool HasSoundCheck(const CryptParams& params) {
+    return (params.flags & kHasCheck) != 0 && Rar5CheckRecordIsSound(params.check);
+}
+
 }  // namespace
 
 const Rar5Keys& Rar5Decryptor::KeysFor(const CryptParams& params) {
@@ -30,9 +35,8 @@ const Rar5Keys& Rar5Decryptor::KeysFor(const CryptParams& params) {
         if (!keys) StopFailed("unsupported encryption parameters");
         found = keys_.emplace(id, std::move(*keys)).first;
     }
-    // The check record carries its own checksum; a damaged one proves nothing either way.
-    const bool checkable = (params.flags & kHasCheck) != 0 && Rar5CheckRecordIsSound(params.check);
-    if (checkable && std::memcmp(found->second.check, params.check.data(), 8) != 0) {
+    if (HasSoundCheck(params) &&
+        std::memcmp(found->second.check.data(), params.check.data(), 8) != 0) {
         StopWrongPassword();
     }
     return found->second;
@@ -83,7 +87,7 @@ void Rar5Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
                 const auto params = DecodeCryptParams(block->body, false);
                 if (!params) StopFailed("unsupported header encryption");
                 headerKeys_ = &KeysFor(*params);
-                headerCheckKnown_ = (params->flags & kHasCheck) != 0;
+                headerCheckKnown_ = HasSoundCheck(*params);
                 break;
             }
             case kMain:
@@ -106,14 +110,7 @@ void Rar5Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
 
 void Rar5Decryptor::CopyBlock(const Block& block, VolumeReader& in, VolumeWriter& out) {
     out.Write(EncodeBlock(block));
-    Bytes chunk;
-    for (std::uint64_t left = block.dataSize; left > 0;) {
-        CheckCancel(cancel_);
-        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-        in.Read(chunk);
-        out.Write(chunk);
-        left -= chunk.size();
-    }
+    CopyBytes(block.dataSize, in, out, cancel_);
 }
 
 void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
@@ -131,7 +128,6 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     const bool useMac = (params->flags & kUseMac) != 0;
     const bool stored = (fields->compression & kMethodMask) == 0;
     const bool splitAfter = (block.flags & kSplitAfter) != 0;
-    if (block.dataSize % kAesBlock != 0) StopFailed("damaged encrypted data in " + fields->name);
 
     if ((block.flags & kSplitBefore) == 0 || !open_) {
         open_ =
@@ -139,9 +135,6 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
                         stored, fields->unpackedSize, 0};
     }
     EntryStream& stream = *open_;
-    const std::uint64_t cipherSize = block.dataSize;
-    const std::uint64_t plainSize =
-        stream.stored ? std::min(cipherSize, stream.plainLeft) : cipherSize;
 
     // Keyed checksums cannot be carried over: a stored entry gets its plain CRC32 below, a
     // compressed one none. Hashes keyed the same way go too.
@@ -150,30 +143,14 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
         }
         if (!stream.stored && !splitAfter) fields->fileFlags &= ~kHasCrc;
     }
+    const std::uint64_t cipherSize = block.dataSize;
     const std::uint32_t storedCrc = fields->crc;
     block.extra = EncodeExtra(*records);
-    block.dataSize = plainSize;
+    block.dataSize = stream.PlainSizeOf(cipherSize);
     block.body = EncodeFileFields(*fields);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block));
-
-    std::uint32_t partCrc = 0;
-    std::uint64_t plainDue = plainSize;
-    SecureBytes chunk;
-    for (std::uint64_t left = cipherSize; left > 0;) {
-        CheckCancel(cancel_);
-        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-        in.Read(chunk);
-        if (!stream.cipher->Apply(chunk)) StopFailed("decryption failed");
-        left -= chunk.size();
-        const auto plain = std::span(chunk).first(
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), plainDue)));
-        out.Write(plain);
-        plainDue -= plain.size();
-        partCrc = Crc32(plain, partCrc);
-        if (stream.stored) stream.wholeCrc = Crc32(plain, stream.wholeCrc);
-    }
-    if (stream.stored) stream.plainLeft -= plainSize;
+    const std::uint32_t sliceCrc = stream.CopySlice(cipherSize, in, out, cancel_);
 
     auto patchCrc = [&](std::uint32_t crc) {
         fields->crc = crc;
@@ -182,15 +159,14 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     };
     if (splitAfter) {
         // A slice that does not end its entry carries the plain checksum of its own bytes.
-        if ((fields->fileFlags & kHasCrc) != 0) patchCrc(partCrc);
+        if ((fields->fileFlags & kHasCrc) != 0) patchCrc(sliceCrc);
         return;
     }
     if (stream.stored && (fields->fileFlags & kHasCrc) != 0) {
         const std::uint32_t expected =
             useMac ? Rar5MacCrc(keys.hashKey, stream.wholeCrc) : stream.wholeCrc;
         if (expected != storedCrc) {
-            const bool checked = (params->flags & kHasCheck) != 0;
-            if (!checked) StopWrongPassword();
+            if (!HasSoundCheck(*params)) StopWrongPassword();
             StopFailed("checksum error in " + fields->name);
         }
         if (useMac) patchCrc(stream.wholeCrc);

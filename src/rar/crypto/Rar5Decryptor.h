@@ -1,14 +1,13 @@
 #pragma once
 // Rewrites the volumes of an encrypted RAR 5.0 archive as plain volumes, one after another.
 
-#include "rar/crypto/AesCbc.h"
+#include "rar/crypto/EntryStream.h"
 #include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarKeys.h"
 #include "rar/crypto/VolumeRewriter.h"
 
 #include <atomic>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,14 +23,6 @@ public:
     bool sawEncryption() const override { return sawEncryption_; }
 
 private:
-    // An entry whose data runs on into the next volume keeps its cipher chain and checksum.
-    struct EntryStream {
-        std::unique_ptr<AesCbc> cipher;
-        bool stored = false;
-        std::uint64_t plainLeft = 0;  // stored entries: bytes still due; padding is dropped
-        std::uint32_t wholeCrc = 0;   // stored entries: checksum of all plain bytes so far
-    };
-
     std::optional<Bytes> ReadHeader(VolumeReader& in);
     const Rar5Keys& KeysFor(const rar5::CryptParams& params);
     void CopyBlock(const rar5::Block& block, VolumeReader& in, VolumeWriter& out);
@@ -42,7 +33,7 @@ private:
     std::map<Bytes, Rar5Keys> keys_;  // by salt and rounds: one derivation per archive
     const Rar5Keys* headerKeys_ = nullptr;
     bool headerCheckKnown_ = false;
-    std::optional<EntryStream> open_;
+    std::optional<EntryStream> open_;  // the entry whose data runs on into the next volume
     bool sawEncryption_ = false;
 };
 

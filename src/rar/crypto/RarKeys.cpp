@@ -163,6 +163,7 @@ std::optional<Rar5Keys> DeriveRar5Keys(const std::string& utf8Password,
         if (stop == 0) keys.key = sum;
         if (stop == 1) keys.hashKey = sum;
         if (stop == 2) {
+            keys.check.assign(8, 0);
             for (std::size_t i = 0; i < 32; ++i) keys.check[i % 8] ^= sum[i];
         }
     }

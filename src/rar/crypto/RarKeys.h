@@ -22,9 +22,9 @@ Rar3Key DeriveRar3Key(const std::string& utf8Password, std::span<const std::uint
 // RAR 5.0: PBKDF2-HMAC-SHA256 with 2^log2Rounds rounds gives the AES-256 key; the same chain run
 // 16 and 32 rounds further gives the checksum key and the password check value.
 struct Rar5Keys {
-    SecureBytes key;             // 32 bytes
-    SecureBytes hashKey;         // 32 bytes: HMAC key for checksums of "use MAC" entries
-    std::uint8_t check[8] = {};  // compared with the check value the archive stores
+    SecureBytes key;      // 32 bytes
+    SecureBytes hashKey;  // 32 bytes: HMAC key for checksums of "use MAC" entries
+    SecureBytes check;    // 8 bytes, compared with the check value the archive stores
 };
 constexpr int kRar5MaxLog2Rounds = 24;
 std::optional<Rar5Keys> DeriveRar5Keys(const std::string& utf8Password,

@@ -114,6 +114,18 @@ void VolumeWriter::Close() {
     if (std::fclose(file) != 0) StopFailed("cannot write the temporary copy");
 }
 
+void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,
+               const std::atomic<bool>& cancel) {
+    Bytes chunk;
+    for (std::uint64_t left = size; left > 0;) {
+        CheckCancel(cancel);
+        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+        in.Read(chunk);
+        out.Write(chunk);
+        left -= chunk.size();
+    }
+}
+
 std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
                                              std::span<const std::uint8_t> signature) {
     reader.Seek(0);

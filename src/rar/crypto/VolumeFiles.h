@@ -70,6 +70,10 @@ std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
 // Leaves the reader just past the signature; false when there is none.
 bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature);
 
+// Copies size bytes from in to out unchanged.
+void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,
+               const std::atomic<bool>& cancel);
+
 // Stops with Cancelled when the flag is set.
 void CheckCancel(const std::atomic<bool>& cancel);
 

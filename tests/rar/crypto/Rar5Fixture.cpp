@@ -28,7 +28,7 @@ Rar5Secret MakeSecret(const FixtureSpec& spec) {
     auto keys = DeriveRar5Keys(spec.password, salt, spec.log2Rounds);
     if (!keys) throw std::runtime_error("key derivation failed");
     secret.keys = std::move(*keys);
-    Rar5MakeCheckRecord(secret.keys.check, secret.params.check.data());
+    Rar5MakeCheckRecord(secret.keys.check.data(), secret.params.check.data());
     return secret;
 }
 
