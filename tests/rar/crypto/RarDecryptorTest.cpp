@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unarr.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace tarnwick::testing {
 namespace {
@@ -160,6 +163,45 @@ TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
         EXPECT_EQ(result.outcome, DecryptOutcome::NotEncrypted) << result.failure;
         EXPECT_TRUE(IsEmptyFolder(scratch.path() + "/temp"));
     }
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The published RAR 3.x header-encryption vector (password "hashcat") is the tail of an archive
+// made by "rar a -hp": the salt and the encrypted end-of-archive block. Behind a main header that
+// announces encrypted headers it makes a whole archive, which must decrypt to the plain end
+// block with the right password and be refused with a wrong one.
+TEST(RarDecryptor, Rar3HeadersEncryptedByRarOpen) {
+    const std::string marker("Rar!\x1A\x07\x00", 7);
+    auto mainHeader = [](char flags) {
+        std::string header =
+            std::string("\0\0\x73", 3) + flags + std::string("\0\x0D\0", 3) + std::string(6, '\0');
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(header.data() + 2), 11);
+        header[0] = static_cast<char>(crc & 0xFF);
+        header[1] = static_cast<char>(crc >> 8 & 0xFF);
+        return header;
+    };
+    const std::string encryptedTail(
+        "\x45\x10\x9a\xf8\xab\x5f\x29\x7a"
+        "\xad\xbf\x6c\x53\x85\xd7\xa4\x03\x73\xe8\xf7\x7d\x7b\x89\xd3\x17",
+        24);
+    const std::string plainEnd("\xc4\x3d\x7b\x00\x40\x07\x00", 7);
+
+    ScratchFolder scratch;
+    const std::string archive = scratch.Sub("archive") + "/hp.rar";
+    std::ofstream(archive, std::ios::binary) << marker << mainHeader('\x80') << encryptedTail;
+    std::atomic<bool> noCancel = false;
+
+    DecryptResult result = DecryptRarVolumes({archive}, "hashcat", scratch.path(), noCancel);
+    ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
+    EXPECT_EQ(ReadAll(result.plainVolumes.front()), marker + mainHeader('\0') + plainEnd);
+    RemovePlainCopy(result);
+
+    result = DecryptRarVolumes({archive}, "hashcaT", scratch.path(), noCancel);
+    EXPECT_EQ(result.outcome, DecryptOutcome::WrongPassword) << result.failure;
 }
 
 // The real encrypted archives were made by RAR itself and their password is not known. A guess

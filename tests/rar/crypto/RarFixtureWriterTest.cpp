@@ -33,9 +33,10 @@ TEST_P(FixtureWriterHonesty, UnarUnpacksWhatTheWriterWrote) {
     EXPECT_EQ(FilesUnder(out), Expected(spec));
 }
 
-TEST_P(FixtureWriterHonesty, UnarRefusesAWrongPassword) {
+class FixtureWriterPasswords : public ::testing::TestWithParam<FixtureKind> {};
+
+TEST_P(FixtureWriterPasswords, UnarRefusesAWrongPassword) {
     const FixtureKind& kind = GetParam();
-    if (!kind.unarDecryptsIt) GTEST_SKIP() << "unar cannot decrypt RAR 3.x here at all";
     ScratchFolder scratch;
     const auto volumes = WriteRarFixture(kind.spec, scratch.Sub("archive"), kind.label);
     const std::string out = scratch.Sub("unar");
@@ -43,7 +44,17 @@ TEST_P(FixtureWriterHonesty, UnarRefusesAWrongPassword) {
     EXPECT_NE(FilesUnder(out), Expected(kind.spec));
 }
 
+std::vector<FixtureKind> KindsUnarDecrypts() {
+    std::vector<FixtureKind> kinds;
+    for (const auto& kind : FixtureKinds()) {
+        if (kind.unarDecryptsIt) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterHonesty, ::testing::ValuesIn(FixtureKinds()),
+                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterPasswords, ::testing::ValuesIn(KindsUnarDecrypts()),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace
