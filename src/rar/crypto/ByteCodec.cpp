@@ -30,8 +30,8 @@ void PutLe64(Bytes& out, std::uint64_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void PutVint(Bytes& out, std::uint64_t value) {
-    while (value >= 0x80) {
+void PutVint(Bytes& out, std::uint64_t value, std::size_t minLength) {
+    for (std::size_t written = 1; value >= 0x80 || written < minLength; ++written) {
         out.push_back(static_cast<std::uint8_t>(value | 0x80));
         value >>= 7;
     }

@@ -91,8 +91,7 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     const Rar3Key& key = KeyFor(fields->salt);
     const bool splitAfter = (block.flags & kSplitAfter) != 0;
     if ((block.flags & kSplitBefore) == 0 || !open_) {
-        open_ = EntryStream{std::make_unique<AesCbc>(key.key, key.iv, AesCbc::Direction::Decrypt),
-                            fields->method == kStoredMethod, fields->unpackedSize, 0};
+        open_.emplace(key.key, key.iv, fields->method == kStoredMethod, fields->unpackedSize);
     }
     EntryStream& stream = *open_;
     const std::uint64_t cipherSize = fields->packSize;
@@ -102,7 +101,7 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     EncodeFileFields(block, *fields);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block));
-    const std::uint32_t sliceCrc = stream.CopySlice(cipherSize, in, out, cancel_);
+    const std::uint32_t sliceCrc = stream.CopySlice(cipherSize, in, out, cancel_).crc;
 
     if (splitAfter) {
         // A slice that does not end its entry carries the checksum of its own bytes.

@@ -130,9 +130,8 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     const bool splitAfter = (block.flags & kSplitAfter) != 0;
 
     if ((block.flags & kSplitBefore) == 0 || !open_) {
-        open_ =
-            EntryStream{std::make_unique<AesCbc>(keys.key, params->iv, AesCbc::Direction::Decrypt),
-                        stored, fields->unpackedSize, 0};
+        open_.emplace(keys.key, params->iv, stored, fields->unpackedSize);
+        if (!stored) open_->compressedEnd.emplace();
     }
     EntryStream& stream = *open_;
 
@@ -148,30 +147,36 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     block.extra = EncodeExtra(*records);
     block.dataSize = stream.PlainSizeOf(cipherSize);
     block.body = EncodeFileFields(*fields);
+    // The size and checksum of the slice may only be known once it is written; the header is
+    // then rewritten in place, its data size field wide enough for the larger value.
+    const std::size_t dataSizeLength = VintLength(cipherSize);
     const std::uint64_t headerAt = out.Position();
-    out.Write(EncodeBlock(block));
-    const std::uint32_t sliceCrc = stream.CopySlice(cipherSize, in, out, cancel_);
+    out.Write(EncodeBlock(block, dataSizeLength));
+    const EntryStream::Slice slice = stream.CopySlice(cipherSize, in, out, cancel_);
+    bool rewrite = slice.size != block.dataSize;
+    block.dataSize = slice.size;
 
-    auto patchCrc = [&](std::uint32_t crc) {
-        fields->crc = crc;
-        block.body = EncodeFileFields(*fields);
-        out.Patch(headerAt, EncodeBlock(block));  // same length: the CRC field is fixed-size
-    };
     if (splitAfter) {
         // A slice that does not end its entry carries the plain checksum of its own bytes.
-        if ((fields->fileFlags & kHasCrc) != 0) patchCrc(sliceCrc);
-        return;
-    }
-    if (stream.stored && (fields->fileFlags & kHasCrc) != 0) {
+        if ((fields->fileFlags & kHasCrc) != 0) {
+            fields->crc = slice.crc;
+            rewrite = true;
+        }
+    } else if (stream.stored && (fields->fileFlags & kHasCrc) != 0) {
         const std::uint32_t expected =
             useMac ? Rar5MacCrc(keys.hashKey, stream.wholeCrc) : stream.wholeCrc;
         if (expected != storedCrc) {
             if (!HasSoundCheck(*params)) StopWrongPassword();
             StopFailed("checksum error in " + fields->name);
         }
-        if (useMac) patchCrc(stream.wholeCrc);
+        fields->crc = stream.wholeCrc;
+        rewrite = rewrite || useMac;
     }
-    open_.reset();
+    if (rewrite) {
+        block.body = EncodeFileFields(*fields);
+        out.Patch(headerAt, EncodeBlock(block, dataSizeLength));
+    }
+    if (!splitAfter) open_.reset();
 }
 
 }  // namespace tarnwick::rarcrypto

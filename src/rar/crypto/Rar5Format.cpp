@@ -4,7 +4,7 @@
 
 namespace tarnwick::rarcrypto::rar5 {
 
-Bytes EncodeBlock(const Block& block) {
+Bytes EncodeBlock(const Block& block, std::size_t dataSizeLength) {
     Bytes fields;
     PutVint(fields, block.type);
     std::uint64_t flags = block.flags & ~(kHasExtra | kHasData);
@@ -12,7 +12,7 @@ Bytes EncodeBlock(const Block& block) {
     if (block.dataSize > 0 || (block.flags & kHasData) != 0) flags |= kHasData;
     PutVint(fields, flags);
     if ((flags & kHasExtra) != 0) PutVint(fields, block.extra.size());
-    if ((flags & kHasData) != 0) PutVint(fields, block.dataSize);
+    if ((flags & kHasData) != 0) PutVint(fields, block.dataSize, dataSizeLength);
     PutBytes(fields, block.body);
     PutBytes(fields, block.extra);
 

@@ -52,8 +52,9 @@ struct Block {
     std::uint64_t dataSize = 0;
 };
 
-// The complete header: CRC32, size, and the fields; the data area is not included.
-Bytes EncodeBlock(const Block& block);
+// The complete header: CRC32, size, and the fields; the data area is not included. The data size
+// takes at least dataSizeLength bytes, so a header can be rewritten in place with a smaller one.
+Bytes EncodeBlock(const Block& block, std::size_t dataSizeLength = 1);
 // The size of a complete header from its first bytes (CRC32 and size vint), or nullopt while
 // those bytes do not yet hold the size or when it is out of range.
 std::optional<std::size_t> HeaderLengthFrom(std::span<const std::uint8_t> start);

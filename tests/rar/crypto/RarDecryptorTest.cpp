@@ -5,6 +5,7 @@
 #include "rar/crypto/RarDecryptor.h"
 
 #include "FixtureKinds.h"
+#include "RarFixtureEncrypter.h"
 #include "TestFolders.h"
 
 #include <archive.h>
@@ -202,6 +203,58 @@ TEST(RarDecryptor, Rar3HeadersEncryptedByRarOpen) {
 
     result = DecryptRarVolumes({archive}, "hashcaT", scratch.path(), noCancel);
     EXPECT_EQ(result.outcome, DecryptOutcome::WrongPassword) << result.failure;
+}
+
+// The writer makes stored entries only; compressed ones come from real archives made by RAR,
+// whose entries are encrypted here. Their copy must unpack to what the plain archive holds: the
+// cipher padding after compressed data stays in the copy and must not trouble the engine.
+TEST(RarDecryptor, CompressedEntriesMadeByRarComeThrough) {
+    const std::filesystem::path folder = std::filesystem::path(TARNWICK_SHARED_FIXTURES) / "rar";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared fixtures at " << folder;
+    // unar decrypts RAR 5.0 only, and cannot unpack rar5_solid.rar even in plain.
+    const struct {
+        const char* name;
+        RarFormat format;
+        bool unarChecks;
+    } cases[] = {
+        {"rar5_compressed.rar", RarFormat::Rar5, true},
+        {"rar5_multiple_files.rar", RarFormat::Rar5, true},
+        {"rar5_solid.rar", RarFormat::Rar5, false},
+        {"rar_compress_normal.rar", RarFormat::Rar3, false},
+        {"rar_binary_data.rar", RarFormat::Rar3, false},
+        {"rar_filter.rar", RarFormat::Rar3, false},
+    };
+    std::atomic<bool> noCancel = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plain = (folder / c.name).string();
+        ScratchFolder scratch;
+        const std::string encrypted = scratch.Sub("archive") + "/" + c.name;
+        EncryptRarEntries(c.format, plain, encrypted, kFixturePassword);
+        const EngineRead expected = ReadWithLibarchive({plain});
+        ASSERT_EQ(expected.error, "");
+        if (c.unarChecks) {  // the encrypter is honest
+            const std::string out = scratch.Sub("unar");
+            EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-p", kFixturePassword, "-o", out,
+                               encrypted}),
+                      0);
+            EXPECT_EQ(FilesUnder(out), expected.files);
+        }
+
+        DecryptResult result =
+            DecryptRarVolumes({encrypted}, kFixturePassword, scratch.path(), noCancel);
+        ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
+        const EngineRead read = ReadWithLibarchive(result.plainVolumes);
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.files, expected.files);
+        if (c.unarChecks) {
+            const std::string out = scratch.Sub("unar-copy");
+            EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes[0]}),
+                      0);
+            EXPECT_EQ(FilesUnder(out), expected.files);
+        }
+        RemovePlainCopy(result);
+    }
 }
 
 // The real encrypted archives were made by RAR itself and their password is not known. A guess
