@@ -4,6 +4,7 @@
 
 #include "RarFixtureWriter.h"
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ inline std::vector<FixtureEntry> SampleEntries() {
             {"empty.bin", ""},
             {"dir/sixteen.bin", "0123456789abcdef"},
             {"dir/big.txt", big}};
+}
+
+// Relative path -> content: what unpacking a fixture must give.
+inline std::map<std::string, std::string> Expected(const FixtureSpec& spec) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : spec.entries) files[entry.name] = entry.content;
+    return files;
 }
 
 inline std::vector<FixtureKind> FixtureKinds() {

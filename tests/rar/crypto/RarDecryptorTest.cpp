@@ -23,12 +23,6 @@
 namespace tarnwick::testing {
 namespace {
 
-std::map<std::string, std::string> Expected(const FixtureSpec& spec) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : spec.entries) files[entry.name] = entry.content;
-    return files;
-}
-
 // What an engine reads from an archive: every entry's content, and the first error if any.
 struct EngineRead {
     std::map<std::string, std::string> files;

@@ -9,12 +9,6 @@
 namespace tarnwick::testing {
 namespace {
 
-std::map<std::string, std::string> Expected(const FixtureSpec& spec) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : spec.entries) files[entry.name] = entry.content;
-    return files;
-}
-
 class FixtureWriterHonesty : public ::testing::TestWithParam<FixtureKind> {};
 
 TEST_P(FixtureWriterHonesty, UnarUnpacksWhatTheWriterWrote) {
