@@ -31,7 +31,8 @@ const Rar5Keys& Rar5Decryptor::KeysFor(const CryptParams& params) {
     id.push_back(params.log2Rounds);
     auto found = keys_.find(id);
     if (found == keys_.end()) {
-        auto keys = DeriveRar5Keys(password_, params.salt, params.log2Rounds);
+        auto keys = DeriveRar5Keys(password_, params.salt, params.log2Rounds, &cancel_);
+        CheckCancel(cancel_);
         if (!keys) StopFailed("unsupported encryption parameters");
         found = keys_.emplace(id, std::move(*keys)).first;
     }

@@ -138,7 +138,8 @@ Rar3Key DeriveRar3Key(const std::string& utf8Password, std::span<const std::uint
 }
 
 std::optional<Rar5Keys> DeriveRar5Keys(const std::string& utf8Password,
-                                       std::span<const std::uint8_t> salt, int log2Rounds) {
+                                       std::span<const std::uint8_t> salt, int log2Rounds,
+                                       const std::atomic<bool>* cancel) {
     if (log2Rounds < 0 || log2Rounds > kRar5MaxLog2Rounds) return std::nullopt;
     HmacSha256 hmac(
         {reinterpret_cast<const std::uint8_t*>(utf8Password.data()), utf8Password.size()});
@@ -157,6 +158,7 @@ std::optional<Rar5Keys> DeriveRar5Keys(const std::string& utf8Password,
     std::uint64_t done = 1;
     for (int stop = 0; stop < 3; ++stop) {
         for (; done < stops[stop]; ++done) {
+            if (done % 0x10000 == 0 && cancel != nullptr && cancel->load()) return std::nullopt;
             if (!hmac.Mac(u, u.data())) return std::nullopt;
             for (std::size_t i = 0; i < 32; ++i) sum[i] ^= u[i];
         }

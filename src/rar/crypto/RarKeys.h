@@ -4,6 +4,7 @@
 
 #include "rar/crypto/SecureBytes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,9 +27,12 @@ struct Rar5Keys {
     SecureBytes hashKey;  // 32 bytes: HMAC key for checksums of "use MAC" entries
     SecureBytes check;    // 8 bytes, compared with the check value the archive stores
 };
+// An archive may ask for up to 2^24 rounds, many seconds of work: the cancel flag, when given, is
+// polled on the way and a cancelled derivation gives nullopt, as do rounds out of range.
 constexpr int kRar5MaxLog2Rounds = 24;
 std::optional<Rar5Keys> DeriveRar5Keys(const std::string& utf8Password,
-                                       std::span<const std::uint8_t> salt, int log2Rounds);
+                                       std::span<const std::uint8_t> salt, int log2Rounds,
+                                       const std::atomic<bool>* cancel = nullptr);
 
 // The archive stores the 8-byte check value followed by the first 4 bytes of its SHA-256, which
 // lets a reader tell a damaged check record from a wrong password.

@@ -2,7 +2,9 @@
 // password) and libarchive unpack to the original files; wrong, missing and cancelled runs
 // leave nothing behind; real encrypted archives with an unknown password never crash.
 
+#include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarDecryptor.h"
+#include "rar/crypto/RarKeys.h"
 
 #include "FixtureKinds.h"
 #include "RarFixtureEncrypter.h"
@@ -16,9 +18,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace tarnwick::testing {
 namespace {
@@ -163,6 +167,46 @@ TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An archive may ask for 2^24 rounds of key derivation, a minute of work; the user's cancel
+// must still end the run at once.
+TEST(RarDecryptor, CancelStopsACostlyKeyDerivation) {
+    FixtureSpec spec;
+    spec.entries = SampleEntries();
+    spec.password = kFixturePassword;
+    spec.encryptHeaders = true;
+    ScratchFolder scratch;
+    const auto volumes = WriteRarFixture(spec, scratch.Sub("archive"), "costly");
+
+    // Raise the rounds of the header encryption block, which follows the signature.
+    std::string bytes = ReadAll(volumes.front());
+    const auto header = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
+                            .subspan(rarcrypto::rar5::kSignature.size());
+    const auto length = rarcrypto::rar5::HeaderLengthFrom(header);
+    ASSERT_TRUE(length);
+    auto block = rarcrypto::rar5::DecodeBlock(header.first(*length));
+    ASSERT_TRUE(block);
+    auto params = rarcrypto::rar5::DecodeCryptParams(block->body, false);
+    ASSERT_TRUE(params);
+    params->log2Rounds = rarcrypto::kRar5MaxLog2Rounds;
+    block->body = rarcrypto::rar5::EncodeCryptParams(*params, false);
+    const auto patched = rarcrypto::rar5::EncodeBlock(*block);
+    ASSERT_EQ(patched.size(), *length);
+    bytes.replace(rarcrypto::rar5::kSignature.size(), patched.size(),
+                  reinterpret_cast<const char*>(patched.data()), patched.size());
+    std::ofstream(volumes.front(), std::ios::binary | std::ios::trunc) << bytes;
+
+    std::atomic<bool> cancel = false;
+    std::thread user([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const DecryptResult result =
+        DecryptRarVolumes(volumes, kFixturePassword, scratch.Sub("temp"), cancel);
+    user.join();
+    EXPECT_EQ(result.outcome, DecryptOutcome::Cancelled) << result.failure;
+    EXPECT_TRUE(IsEmptyFolder(scratch.path() + "/temp"));
 }
 
 // The published RAR 3.x header-encryption vector (password "hashcat") is the tail of an archive
