@@ -21,7 +21,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace tarnwick::testing {
@@ -162,11 +161,6 @@ TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
         EXPECT_EQ(result.outcome, DecryptOutcome::NotEncrypted) << result.failure;
         EXPECT_TRUE(IsEmptyFolder(scratch.path() + "/temp"));
     }
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // An archive may ask for 2^24 rounds of key derivation, a minute of work; the user's cancel

@@ -27,6 +27,27 @@ TEST_P(FixtureWriterHonesty, UnarUnpacksWhatTheWriterWrote) {
     EXPECT_EQ(FilesUnder(out), Expected(spec));
 }
 
+// Where unar cannot decrypt, lsar still reads the entry headers around the encryption: every
+// entry listed with its name and size, and marked encrypted.
+class FixtureWriterListing : public ::testing::TestWithParam<FixtureKind> {};
+
+TEST_P(FixtureWriterListing, LsarListsTheEncryptedEntries) {
+    const FixtureKind& kind = GetParam();
+    ScratchFolder scratch;
+    const auto volumes = WriteRarFixture(kind.spec, scratch.Sub("archive"), kind.label);
+    const std::string listing = scratch.path() + "/listing.json";
+    ASSERT_EQ(RunTool({"lsar", "-j", "-p", kind.spec.password, volumes.front()}, listing), 0);
+    const std::string json = ReadAll(listing);
+    for (const auto& entry : kind.spec.entries) {
+        const std::string name = "\"XADFileName\": \"" + entry.name + "\"";
+        const auto at = json.find(name);
+        ASSERT_NE(at, std::string::npos) << entry.name;
+        const std::string size = "\"XADFileSize\": " + std::to_string(entry.content.size()) + ",";
+        EXPECT_NE(json.rfind(size, at), std::string::npos) << entry.name;
+        EXPECT_NE(json.find("\"XADIsEncrypted\": 1", at), std::string::npos) << entry.name;
+    }
+}
+
 class FixtureWriterPasswords : public ::testing::TestWithParam<FixtureKind> {};
 
 TEST_P(FixtureWriterPasswords, UnarRefusesAWrongPassword) {
@@ -38,17 +59,26 @@ TEST_P(FixtureWriterPasswords, UnarRefusesAWrongPassword) {
     EXPECT_NE(FilesUnder(out), Expected(kind.spec));
 }
 
-std::vector<FixtureKind> KindsUnarDecrypts() {
+std::vector<FixtureKind> KindsWhere(bool (*keep)(const FixtureKind&)) {
     std::vector<FixtureKind> kinds;
     for (const auto& kind : FixtureKinds()) {
-        if (kind.unarDecryptsIt) kinds.push_back(kind);
+        if (keep(kind)) kinds.push_back(kind);
     }
     return kinds;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterHonesty, ::testing::ValuesIn(FixtureKinds()),
                          [](const auto& info) { return info.param.label; });
-INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterPasswords, ::testing::ValuesIn(KindsUnarDecrypts()),
+INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterPasswords,
+                         ::testing::ValuesIn(KindsWhere([](const FixtureKind& kind) {
+                             return kind.unarDecryptsIt;
+                         })),
+                         [](const auto& info) { return info.param.label; });
+// lsar reads encrypted RAR 3.x entry headers, not encrypted RAR 3.x headers.
+INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterListing,
+                         ::testing::ValuesIn(KindsWhere([](const FixtureKind& kind) {
+                             return !kind.unarDecryptsIt && !kind.spec.encryptHeaders;
+                         })),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

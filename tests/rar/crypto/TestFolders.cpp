@@ -32,13 +32,14 @@ std::string ScratchFolder::Sub(const std::string& name) const {
     return sub;
 }
 
-int RunTool(const std::vector<std::string>& arguments) {
+int RunTool(const std::vector<std::string>& arguments, const std::string& outputFile) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -49,14 +50,19 @@ int RunTool(const std::vector<std::string>& arguments) {
     return WEXITSTATUS(status);
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
 std::map<std::string, std::string> FilesUnder(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-        if (!item.is_regular_file()) continue;
-        std::ifstream in(item.path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        files[std::filesystem::relative(item.path(), root).string()] = content.str();
+        if (item.is_regular_file()) {
+            files[std::filesystem::relative(item.path(), root).string()] = ReadAll(item.path());
+        }
     }
     return files;
 }

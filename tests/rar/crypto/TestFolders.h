@@ -23,9 +23,12 @@ private:
     std::string path_;
 };
 
-// Runs a program with arguments (no shell), its output discarded; returns its exit status or
-// -1 when it could not run.
-int RunTool(const std::vector<std::string>& arguments);
+// Runs a program with arguments (no shell), its standard output going to outputFile and its
+// errors discarded; returns its exit status or -1 when it could not run.
+int RunTool(const std::vector<std::string>& arguments, const std::string& outputFile = "/dev/null");
+
+// The whole content of a file.
+std::string ReadAll(const std::string& path);
 
 // Relative path -> content of every regular file under root.
 std::map<std::string, std::string> FilesUnder(const std::string& root);
