@@ -1,5 +1,7 @@
 #include "rar/crypto/RarKeys.h"
 
+#include "rar/crypto/Rar3Sha1.h"
+
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -108,25 +110,21 @@ Rar3Key DeriveRar3Key(const std::string& utf8Password, std::span<const std::uint
     SecureBytes seed = Utf16LeOf(utf8Password);
     seed.insert(seed.end(), salt.begin(), salt.end());
 
-    DigestContext sha = NewDigest(EVP_sha1());
-    DigestContext snapshot(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!sha || !snapshot) return result;
+    Rar3Sha1 sha;
     std::uint8_t digest[20];
-    unsigned int length = 0;
     for (std::uint32_t round = 0; round < kRounds; ++round) {
         const std::uint8_t counter[3] = {static_cast<std::uint8_t>(round),
                                          static_cast<std::uint8_t>(round >> 8),
                                          static_cast<std::uint8_t>(round >> 16)};
-        EVP_DigestUpdate(sha.get(), seed.data(), seed.size());
-        EVP_DigestUpdate(sha.get(), counter, sizeof counter);
+        sha.UpdateRewriting(seed.data(), seed.size());
+        sha.Update(counter, sizeof counter);
         if (round % (kRounds / 16) == 0) {
             // Each sixteenth of the way, the last byte of the digest so far adds one IV byte.
-            EVP_MD_CTX_copy_ex(snapshot.get(), sha.get());
-            EVP_DigestFinal_ex(snapshot.get(), digest, &length);
+            sha.Digest(digest);
             result.iv[round / (kRounds / 16)] = digest[19];
         }
     }
-    EVP_DigestFinal_ex(sha.get(), digest, &length);
+    sha.Digest(digest);
     // The key is the first four digest words, each in little-endian byte order.
     for (std::size_t word = 0; word < 4; ++word) {
         for (std::size_t byte = 0; byte < 4; ++byte) {
