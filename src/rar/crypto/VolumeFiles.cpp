@@ -72,7 +72,7 @@ std::uint64_t VolumeReader::Remaining() {
     return info.st_size > position ? static_cast<std::uint64_t>(info.st_size - position) : 0;
 }
 
-VolumeWriter::VolumeWriter(const std::string& path) : path_(path) {
+VolumeWriter::VolumeWriter(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor >= 0) file_ = ::fdopen(descriptor, "wb");
     if (file_ == nullptr) {

@@ -60,7 +60,6 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    std::string path_;
 };
 
 // Where the signature starts (after a self-extractor stub, if any), searched from the start of

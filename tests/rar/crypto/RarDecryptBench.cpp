@@ -1,6 +1,7 @@
 // Measures the RAR decryption layer: time and throughput of making the plain copy of one large
 // stored entry, RAR 5.0 and RAR 3.x, and the peak memory of the process.
-// Usage: rar_decrypt_bench [megabytes]   (default 64)
+// Usage: rar_decrypt_bench [megabytes]   (default 64); it lives beside the tests because the
+// fixture writer makes its archives.
 
 #include "RarFixtureWriter.h"
 #include "rar/crypto/RarDecryptor.h"
