@@ -13,7 +13,7 @@ namespace tarnwick::testing {
 
 struct FixtureKind {
     std::string label;
-    FixtureSpec spec;
+    FixtureRecipe recipe;
     // The engine that reads the decrypted copy besides unar: libarchive, except for solid RAR
     // 3.x (libarchive refuses it; libunarr is the engine there) and for stored RAR 5.0 entries
     // across more than two volumes (libarchive 3.6 stops with "Header CRC error" even on a plain
@@ -41,23 +41,23 @@ inline std::vector<FixtureEntry> SampleEntries() {
 }
 
 // Relative path -> content: what unpacking a fixture must give.
-inline std::map<std::string, std::string> Expected(const FixtureSpec& spec) {
+inline std::map<std::string, std::string> Expected(const FixtureRecipe& recipe) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : spec.entries) files[entry.name] = entry.content;
+    for (const auto& entry : recipe.entries) files[entry.name] = entry.content;
     return files;
 }
 
 inline std::vector<FixtureKind> FixtureKinds() {
     auto make = [](RarFormat format, bool headers, bool solid, bool mac, std::size_t volume) {
-        FixtureSpec spec;
-        spec.format = format;
-        spec.entries = SampleEntries();
-        spec.password = kFixturePassword;
-        spec.encryptHeaders = headers;
-        spec.solid = solid;
-        spec.useMac = mac;
-        spec.volumeDataLimit = volume;
-        return spec;
+        FixtureRecipe recipe;
+        recipe.format = format;
+        recipe.entries = SampleEntries();
+        recipe.password = kFixturePassword;
+        recipe.encryptHeaders = headers;
+        recipe.solid = solid;
+        recipe.useMac = mac;
+        recipe.volumeDataLimit = volume;
+        return recipe;
     };
     const auto rar5 = RarFormat::Rar5;
     const auto rar3 = RarFormat::Rar3;

@@ -34,22 +34,22 @@ Bytes Encrypt(const Rar3Key& key, Bytes data) {
 
 }  // namespace
 
-std::vector<std::string> WriteRar3Fixture(const FixtureSpec& spec, const std::string& folder,
+std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std::string& folder,
                                           const std::string& baseName) {
-    const bool encrypted = !spec.password.empty();
+    const bool encrypted = !recipe.password.empty();
     std::optional<Rar3Secret> entrySecret, headerSecret;
-    if (encrypted) entrySecret = MakeSecret(spec.password);
-    if (encrypted && spec.encryptHeaders) headerSecret = MakeSecret(spec.password);
+    if (encrypted) entrySecret = MakeSecret(recipe.password);
+    if (encrypted && recipe.encryptHeaders) headerSecret = MakeSecret(recipe.password);
 
     std::vector<StoredEntry> stored;
-    for (const auto& entry : spec.entries) {
+    for (const auto& entry : recipe.entries) {
         Bytes plain(entry.content.begin(), entry.content.end());
         StoredEntry item{plain, Crc32(plain)};
         // Each entry's cipher chain starts afresh from the key's IV.
         if (entrySecret) item.data = Encrypt(entrySecret->key, plain);
         stored.push_back(std::move(item));
     }
-    const VolumeLayout layout = PlanVolumes(stored, spec.volumeDataLimit, encrypted);
+    const VolumeLayout layout = PlanVolumes(stored, recipe.volumeDataLimit, encrypted);
     const auto paths = VolumePaths(folder, baseName, layout.size());
 
     for (std::size_t volume = 0; volume < layout.size(); ++volume) {
@@ -64,14 +64,14 @@ std::vector<std::string> WriteRar3Fixture(const FixtureSpec& spec, const std::st
         };
 
         rar3::Block main{rar3::kMain, 0, Bytes(6, 0)};  // two reserved fields
-        if (spec.solid) main.flags |= rar3::kSolid;
+        if (recipe.solid) main.flags |= rar3::kSolid;
         if (headerSecret) main.flags |= rar3::kHeadersEncrypted;
         if (layout.size() > 1) main.flags |= rar3::kVolume | rar3::kNewNumbering;
         if (layout.size() > 1 && volume == 0) main.flags |= rar3::kFirstVolume;
         PutBytes(out, rar3::EncodeBlock(main));  // the main header itself is never encrypted
 
         for (const EntryPart& part : layout[volume]) {
-            const FixtureEntry& entry = spec.entries[part.entry];
+            const FixtureEntry& entry = recipe.entries[part.entry];
             const StoredEntry& item = stored[part.entry];
             const auto slice = std::span(item.data).subspan(part.offset, part.size);
             rar3::FileFields fields;
@@ -91,7 +91,7 @@ std::vector<std::string> WriteRar3Fixture(const FixtureSpec& spec, const std::st
             rar3::Block block{rar3::kFile, 0, {}};
             if (part.splitBefore) block.flags |= rar3::kSplitBefore;
             if (part.splitAfter) block.flags |= rar3::kSplitAfter;
-            if (spec.solid && part.entry > 0) block.flags |= rar3::kSolidEntry;
+            if (recipe.solid && part.entry > 0) block.flags |= rar3::kSolidEntry;
             if (entrySecret) {
                 block.flags |= rar3::kEncrypted | rar3::kHasSalt;
                 std::copy(entrySecret->salt.begin(), entrySecret->salt.end(), fields.salt.begin());

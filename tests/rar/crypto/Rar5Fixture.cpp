@@ -19,13 +19,13 @@ struct Rar5Secret {
     Rar5Keys keys;
 };
 
-Rar5Secret MakeSecret(const FixtureSpec& spec) {
+Rar5Secret MakeSecret(const FixtureRecipe& recipe) {
     Rar5Secret secret;
-    secret.params.log2Rounds = static_cast<std::uint8_t>(spec.log2Rounds);
-    secret.params.flags = rar5::kHasCheck | (spec.useMac ? rar5::kUseMac : 0);
+    secret.params.log2Rounds = static_cast<std::uint8_t>(recipe.log2Rounds);
+    secret.params.flags = rar5::kHasCheck | (recipe.useMac ? rar5::kUseMac : 0);
     const Bytes salt = RandomBytes(16);
     std::copy(salt.begin(), salt.end(), secret.params.salt.begin());
-    auto keys = DeriveRar5Keys(spec.password, salt, spec.log2Rounds);
+    auto keys = DeriveRar5Keys(recipe.password, salt, recipe.log2Rounds);
     if (!keys) throw std::runtime_error("key derivation failed");
     secret.keys = std::move(*keys);
     Rar5MakeCheckRecord(secret.keys.check.data(), secret.params.check.data());
@@ -46,23 +46,23 @@ std::uint32_t StoredCrc(const std::optional<Rar5Secret>& secret, std::uint32_t c
 
 }  // namespace
 
-std::vector<std::string> WriteRar5Fixture(const FixtureSpec& spec, const std::string& folder,
+std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std::string& folder,
                                           const std::string& baseName) {
-    const bool encrypted = !spec.password.empty();
+    const bool encrypted = !recipe.password.empty();
     std::optional<Rar5Secret> entrySecret, headerSecret;
-    if (encrypted) entrySecret = MakeSecret(spec);
-    if (encrypted && spec.encryptHeaders) headerSecret = MakeSecret(spec);
+    if (encrypted) entrySecret = MakeSecret(recipe);
+    if (encrypted && recipe.encryptHeaders) headerSecret = MakeSecret(recipe);
 
     std::vector<StoredEntry> stored;
     std::vector<Bytes> entryIvs;
-    for (const auto& entry : spec.entries) {
+    for (const auto& entry : recipe.entries) {
         Bytes plain(entry.content.begin(), entry.content.end());
         StoredEntry item{plain, Crc32(plain)};
         entryIvs.push_back(RandomBytes(16));
         if (entrySecret) item.data = Encrypt(entrySecret->keys.key, entryIvs.back(), plain);
         stored.push_back(std::move(item));
     }
-    const VolumeLayout layout = PlanVolumes(stored, spec.volumeDataLimit, encrypted);
+    const VolumeLayout layout = PlanVolumes(stored, recipe.volumeDataLimit, encrypted);
     const auto paths = VolumePaths(folder, baseName, layout.size());
 
     for (std::size_t volume = 0; volume < layout.size(); ++volume) {
@@ -83,7 +83,7 @@ std::vector<std::string> WriteRar5Fixture(const FixtureSpec& spec, const std::st
         }
 
         rar5::Block main{rar5::kMain, 0, {}, {}, 0};
-        std::uint64_t archiveFlags = spec.solid ? rar5::kSolid : 0;
+        std::uint64_t archiveFlags = recipe.solid ? rar5::kSolid : 0;
         if (layout.size() > 1) archiveFlags |= rar5::kVolume;
         if (volume > 0) archiveFlags |= rar5::kVolumeNumber;
         PutVint(main.body, archiveFlags);
@@ -91,7 +91,7 @@ std::vector<std::string> WriteRar5Fixture(const FixtureSpec& spec, const std::st
         putHeader(main);
 
         for (const EntryPart& part : layout[volume]) {
-            const FixtureEntry& entry = spec.entries[part.entry];
+            const FixtureEntry& entry = recipe.entries[part.entry];
             const StoredEntry& item = stored[part.entry];
             const auto slice = std::span(item.data).subspan(part.offset, part.size);
             rar5::FileFields fields;

@@ -29,15 +29,15 @@ int main(int argc, char** argv) {
     for (auto& byte : content) byte = static_cast<char>(random());
 
     for (const RarFormat format : {RarFormat::Rar5, RarFormat::Rar3}) {
-        FixtureSpec spec;
-        spec.format = format;
-        spec.entries = {{"big.bin", content}};
-        spec.password = "bench password";
-        const auto volumes = WriteRarFixture(spec, folder, "bench");
+        FixtureRecipe recipe;
+        recipe.format = format;
+        recipe.entries = {{"big.bin", content}};
+        recipe.password = "bench password";
+        const auto volumes = WriteRarFixture(recipe, folder, "bench");
 
         std::atomic<bool> noCancel = false;
         const auto start = std::chrono::steady_clock::now();
-        DecryptResult result = DecryptRarVolumes(volumes, spec.password, folder, noCancel);
+        DecryptResult result = DecryptRarVolumes(volumes, recipe.password, folder, noCancel);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: %ld MB in %.2f s, %.0f MB/s (outcome %d)\n",

@@ -92,7 +92,7 @@ bool IsEmptyFolder(const std::string& path) {
 class RarDecryptorKinds : public ::testing::TestWithParam<FixtureKind> {
 protected:
     std::vector<std::string> WriteFixture() {
-        return WriteRarFixture(GetParam().spec, scratch_.Sub("archive"), GetParam().label);
+        return WriteRarFixture(GetParam().recipe, scratch_.Sub("archive"), GetParam().label);
     }
     ScratchFolder scratch_;
     std::atomic<bool> noCancel_ = false;
@@ -110,13 +110,13 @@ TEST_P(RarDecryptorKinds, RightPasswordGivesAPlainCopyBothExtractorsRead) {
 
     const std::string out = scratch_.Sub("unar");
     EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes.front()}), 0);
-    EXPECT_EQ(FilesUnder(out), Expected(GetParam().spec));
+    EXPECT_EQ(FilesUnder(out), Expected(GetParam().recipe));
     if (GetParam().engine != FixtureKind::Engine::UnarOnly) {
         const EngineRead read = GetParam().engine == FixtureKind::Engine::Libarchive
                                     ? ReadWithLibarchive(result.plainVolumes)
                                     : ReadWithLibunarr(result.plainVolumes.front());
         EXPECT_EQ(read.error, "");
-        EXPECT_EQ(read.files, Expected(GetParam().spec));
+        EXPECT_EQ(read.files, Expected(GetParam().recipe));
     }
 
     RemovePlainCopy(result);
@@ -150,11 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RarDecryptorKinds, ::testing::ValuesIn(FixtureKi
 
 TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
     ScratchFolder scratch;
-    FixtureSpec spec;
-    spec.entries = SampleEntries();
+    FixtureRecipe recipe;
+    recipe.entries = SampleEntries();
     for (const RarFormat format : {RarFormat::Rar5}) {
-        spec.format = format;
-        const auto volumes = WriteRarFixture(spec, scratch.Sub("archive"), "plain");
+        recipe.format = format;
+        const auto volumes = WriteRarFixture(recipe, scratch.Sub("archive"), "plain");
         std::atomic<bool> noCancel = false;
         const DecryptResult result =
             DecryptRarVolumes(volumes, kFixturePassword, scratch.Sub("temp"), noCancel);
@@ -166,12 +166,12 @@ TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
 // An archive may ask for 2^24 rounds of key derivation, a minute of work; the user's cancel
 // must still end the run at once.
 TEST(RarDecryptor, CancelStopsACostlyKeyDerivation) {
-    FixtureSpec spec;
-    spec.entries = SampleEntries();
-    spec.password = kFixturePassword;
-    spec.encryptHeaders = true;
+    FixtureRecipe recipe;
+    recipe.entries = SampleEntries();
+    recipe.password = kFixturePassword;
+    recipe.encryptHeaders = true;
     ScratchFolder scratch;
-    const auto volumes = WriteRarFixture(spec, scratch.Sub("archive"), "costly");
+    const auto volumes = WriteRarFixture(recipe, scratch.Sub("archive"), "costly");
 
     // Raise the rounds of the header encryption block, which follows the signature.
     std::string bytes = ReadAll(volumes.front());

@@ -35,9 +35,9 @@ std::vector<std::string> VolumePaths(const std::string& folder, const std::strin
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 Bytes RandomBytes(std::size_t count);
 
-std::vector<std::string> WriteRar5Fixture(const FixtureSpec& spec, const std::string& folder,
+std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std::string& folder,
                                           const std::string& baseName);
-std::vector<std::string> WriteRar3Fixture(const FixtureSpec& spec, const std::string& folder,
+std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std::string& folder,
                                           const std::string& baseName);
 
 }  // namespace tarnwick::testing

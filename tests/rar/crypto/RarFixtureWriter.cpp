@@ -10,10 +10,10 @@
 
 namespace tarnwick::testing {
 
-std::vector<std::string> WriteRarFixture(const FixtureSpec& spec, const std::string& folder,
+std::vector<std::string> WriteRarFixture(const FixtureRecipe& recipe, const std::string& folder,
                                          const std::string& baseName) {
-    return spec.format == RarFormat::Rar5 ? WriteRar5Fixture(spec, folder, baseName)
-                                          : WriteRar3Fixture(spec, folder, baseName);
+    return recipe.format == RarFormat::Rar5 ? WriteRar5Fixture(recipe, folder, baseName)
+                                            : WriteRar3Fixture(recipe, folder, baseName);
 }
 
 VolumeLayout PlanVolumes(const std::vector<StoredEntry>& stored, std::size_t volumeDataLimit,

@@ -17,7 +17,7 @@ struct FixtureEntry {
     std::string content;
 };
 
-struct FixtureSpec {
+struct FixtureRecipe {
     RarFormat format = RarFormat::Rar5;
     std::vector<FixtureEntry> entries;
     std::string password;         // empty: nothing is encrypted
@@ -32,7 +32,7 @@ struct FixtureSpec {
 // Writes the archive into folder as baseName.rar, or a volume set as baseName.partN.rar, and
 // returns the paths of the volumes in order. Throws std::runtime_error when a file cannot be
 // written.
-std::vector<std::string> WriteRarFixture(const FixtureSpec& spec, const std::string& folder,
+std::vector<std::string> WriteRarFixture(const FixtureRecipe& recipe, const std::string& folder,
                                          const std::string& baseName);
 
 }  // namespace tarnwick::testing

@@ -13,18 +13,18 @@ class FixtureWriterHonesty : public ::testing::TestWithParam<FixtureKind> {};
 
 TEST_P(FixtureWriterHonesty, UnarUnpacksWhatTheWriterWrote) {
     const FixtureKind& kind = GetParam();
-    FixtureSpec spec = kind.spec;
-    if (!kind.unarDecryptsIt) spec.password.clear();
+    FixtureRecipe recipe = kind.recipe;
+    if (!kind.unarDecryptsIt) recipe.password.clear();
     ScratchFolder scratch;
-    const auto volumes = WriteRarFixture(spec, scratch.Sub("archive"), kind.label);
-    EXPECT_EQ(volumes.size() > 1, spec.volumeDataLimit > 0);
+    const auto volumes = WriteRarFixture(recipe, scratch.Sub("archive"), kind.label);
+    EXPECT_EQ(volumes.size() > 1, recipe.volumeDataLimit > 0);
 
     const std::string out = scratch.Sub("unar");
     std::vector<std::string> command = {"unar", "-q", "-no-directory", "-o", out};
-    if (!spec.password.empty()) command.insert(command.end(), {"-p", spec.password});
+    if (!recipe.password.empty()) command.insert(command.end(), {"-p", recipe.password});
     command.push_back(volumes.front());
     ASSERT_EQ(RunTool(command), 0);
-    EXPECT_EQ(FilesUnder(out), Expected(spec));
+    EXPECT_EQ(FilesUnder(out), Expected(recipe));
 }
 
 // Where unar cannot decrypt, lsar still reads the entry headers around the encryption: every
@@ -34,11 +34,11 @@ class FixtureWriterListing : public ::testing::TestWithParam<FixtureKind> {};
 TEST_P(FixtureWriterListing, LsarListsTheEncryptedEntries) {
     const FixtureKind& kind = GetParam();
     ScratchFolder scratch;
-    const auto volumes = WriteRarFixture(kind.spec, scratch.Sub("archive"), kind.label);
+    const auto volumes = WriteRarFixture(kind.recipe, scratch.Sub("archive"), kind.label);
     const std::string listing = scratch.path() + "/listing.json";
-    ASSERT_EQ(RunTool({"lsar", "-j", "-p", kind.spec.password, volumes.front()}, listing), 0);
+    ASSERT_EQ(RunTool({"lsar", "-j", "-p", kind.recipe.password, volumes.front()}, listing), 0);
     const std::string json = ReadAll(listing);
-    for (const auto& entry : kind.spec.entries) {
+    for (const auto& entry : kind.recipe.entries) {
         const std::string name = "\"XADFileName\": \"" + entry.name + "\"";
         const auto at = json.find(name);
         ASSERT_NE(at, std::string::npos) << entry.name;
@@ -53,10 +53,10 @@ class FixtureWriterPasswords : public ::testing::TestWithParam<FixtureKind> {};
 TEST_P(FixtureWriterPasswords, UnarRefusesAWrongPassword) {
     const FixtureKind& kind = GetParam();
     ScratchFolder scratch;
-    const auto volumes = WriteRarFixture(kind.spec, scratch.Sub("archive"), kind.label);
+    const auto volumes = WriteRarFixture(kind.recipe, scratch.Sub("archive"), kind.label);
     const std::string out = scratch.Sub("unar");
     RunTool({"unar", "-q", "-no-directory", "-p", "not the password", "-o", out, volumes.front()});
-    EXPECT_NE(FilesUnder(out), Expected(kind.spec));
+    EXPECT_NE(FilesUnder(out), Expected(kind.recipe));
 }
 
 std::vector<FixtureKind> KindsWhere(bool (*keep)(const FixtureKind&)) {
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterPasswords,
 // lsar reads encrypted RAR 3.x entry headers, not encrypted RAR 3.x headers.
 INSTANTIATE_TEST_SUITE_P(Kinds, FixtureWriterListing,
                          ::testing::ValuesIn(KindsWhere([](const FixtureKind& kind) {
-                             return !kind.unarDecryptsIt && !kind.spec.encryptHeaders;
+                             return !kind.unarDecryptsIt && !kind.recipe.encryptHeaders;
                          })),
                          [](const auto& info) { return info.param.label; });
 
