@@ -33,13 +33,15 @@ struct DecryptResult {
 // Rewrites the volume set (all volumes, first first; one path for a single archive) with the
 // password (UTF-8) into a new private folder made inside tempFolder (the system's temporary
 // folder when empty). RAR 3.x/4.x and RAR 5.0 archives; encrypted entries, encrypted headers,
-// solid archives and entries split across volumes. The password and every key derived from it
-// are wiped from memory before returning; neither is written anywhere.
+// solid archives and entries split across volumes. The password is only read, never copied,
+// logged or written (the caller wipes its own copy); every key derived from it is wiped before
+// returning. NotEncrypted is known only at the end of the set, so call this once the archive
+// is known to hold encryption (encrypted headers, or an engine reporting an encrypted entry).
 //
 // WrongPassword: RAR 5.0 knows it from the check value before any data is written; RAR 3.x has
 // no check value and shows it as a failed header checksum (encrypted headers) or a failed data
 // checksum of a stored entry. A compressed RAR 3.x entry cannot be checked here: the engine's
-// CRC failure on the copy then stands for a wrong password.
+// data error on the copy (CRC or decoding) then stands for a wrong password.
 //
 // A RAR 5.0 entry with keyed checksums ("use MAC") keeps its checksum only when it is stored (it
 // is checked here and written in plain); a compressed one loses it in the copy, as the plain
