@@ -1,0 +1,49 @@
+#pragma once
+// Little-endian integers, RAR 5.0 variable-length integers and CRC32 over byte buffers: the
+// building blocks of both RAR header layouts.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick::rarcrypto {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
+
+void PutLe16(Bytes& out, std::uint16_t value);
+void PutLe32(Bytes& out, std::uint32_t value);
+void PutLe64(Bytes& out, std::uint64_t value);
+// RAR 5.0 vint: seven bits a byte, lowest first, the top bit says "more follows". With
+// minLength, high zero groups pad it to that many bytes, so a later value can take its place.
+void PutVint(Bytes& out, std::uint64_t value, std::size_t minLength = 1);
+std::size_t VintLength(std::uint64_t value);
+void PutBytes(Bytes& out, std::span<const std::uint8_t> data);
+void PutText(Bytes& out, const std::string& text);
+
+// Reads fields from a header held in memory; every read past the end fails the reader, which
+// then returns zeros, so a parser checks ok() once after its reads.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
+    std::uint8_t Byte();
+    std::uint16_t Le16();
+    std::uint32_t Le32();
+    std::uint64_t Vint();
+    std::span<const std::uint8_t> Take(std::size_t count);
+    void Skip(std::size_t count) { Take(count); }
+    std::size_t position() const { return position_; }
+    std::size_t remaining() const { return ok_ ? data_.size() - position_ : 0; }
+    bool ok() const { return ok_; }
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t position_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace tarnwick::rarcrypto

@@ -1,0 +1,41 @@
+#pragma once
+// The decrypted data of one entry, which may run across several volumes: the cipher chain and
+// the checksum carry on from one slice to the next.
+
+#include "rar/crypto/AesCbc.h"
+#include "rar/crypto/CompressedEnd.h"
+#include "rar/crypto/VolumeFiles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace tarnwick::rarcrypto {
+
+struct EntryStream {
+    EntryStream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, bool isStored,
+                std::uint64_t unpackedSize)
+        : cipher(key, iv, AesCbc::Direction::Decrypt), stored(isStored), plainLeft(unpackedSize) {}
+
+    AesCbc cipher;
+    bool stored = false;          // stored entries lose their cipher padding in the copy
+    std::uint64_t plainLeft = 0;  // stored entries: bytes still due
+    std::uint32_t wholeCrc = 0;   // stored entries: checksum of all plain bytes so far
+    // Compressed RAR 5.0 entries lose their padding too, where their last block ends.
+    std::optional<CompressedEnd> compressedEnd;
+    std::uint64_t decrypted = 0;  // bytes of the entry decrypted so far
+
+    // How many plain bytes a slice of cipherSize bytes yields in the copy, as far as is known
+    // before it is decrypted: at most this many.
+    std::uint64_t PlainSizeOf(std::uint64_t cipherSize) const;
+
+    struct Slice {
+        std::uint64_t size = 0;  // plain bytes written
+        std::uint32_t crc = 0;   // their checksum
+    };
+    // Decrypts one slice from in to out.
+    Slice CopySlice(std::uint64_t cipherSize, VolumeReader& in, VolumeWriter& out,
+                    const std::atomic<bool>& cancel);
+};
+
+}  // namespace tarnwick::rarcrypto

@@ -1,0 +1,78 @@
+#pragma once
+// The RAR 1.5-4.x block layout: every block starts with a CRC16 (the low half of a CRC32), type,
+// flags and size; a "long" block adds a 32-bit data size. File blocks carry the packed size in
+// that field and its high half further on.
+
+#include "rar/crypto/ByteCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tarnwick::rarcrypto::rar3 {
+
+inline constexpr std::array<std::uint8_t, 7> kSignature = {0x52, 0x61, 0x72, 0x21,
+                                                           0x1A, 0x07, 0x00};
+inline constexpr std::size_t kBaseSize = 7;
+
+inline constexpr std::uint8_t kMain = 0x73;
+inline constexpr std::uint8_t kFile = 0x74;
+inline constexpr std::uint8_t kService = 0x7A;
+inline constexpr std::uint8_t kEnd = 0x7B;
+
+inline constexpr std::uint16_t kLongBlock = 0x8000;
+
+inline constexpr std::uint16_t kVolume = 0x0001;
+inline constexpr std::uint16_t kSolid = 0x0008;
+inline constexpr std::uint16_t kNewNumbering = 0x0010;
+inline constexpr std::uint16_t kHeadersEncrypted = 0x0080;
+inline constexpr std::uint16_t kFirstVolume = 0x0100;
+
+inline constexpr std::uint16_t kSplitBefore = 0x0001;
+inline constexpr std::uint16_t kSplitAfter = 0x0002;
+inline constexpr std::uint16_t kEncrypted = 0x0004;
+inline constexpr std::uint16_t kSolidEntry = 0x0010;
+inline constexpr std::uint16_t kLargeSizes = 0x0100;
+inline constexpr std::uint16_t kHasSalt = 0x0400;
+
+inline constexpr std::uint16_t kMoreVolumes = 0x0001;
+
+inline constexpr std::uint8_t kStoredMethod = 0x30;
+// Entries made by RAR 2.9 and later use AES; older versions used a cipher we do not support.
+inline constexpr std::uint8_t kAesVersion = 29;
+
+inline std::uint16_t HeaderSizeOf(std::span<const std::uint8_t> base) {
+    return static_cast<std::uint16_t>(base[5] | base[6] << 8);
+}
+
+// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock.
+struct Block {
+    std::uint8_t type = 0;
+    std::uint16_t flags = 0;
+    Bytes fields;  // everything after the 7-byte base, the long block's data size included
+};
+std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header);
+Bytes EncodeBlock(const Block& block);
+// The data area after a block: the long block's size (with the high half for file blocks).
+std::uint64_t DataSizeOf(const Block& block);
+
+// The fields of a file or service block.
+struct FileFields {
+    std::uint64_t packSize = 0;
+    std::uint64_t unpackedSize = 0;
+    std::uint8_t hostOs = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t dosTime = 0;
+    std::uint8_t version = 0;
+    std::uint8_t method = 0;
+    std::uint32_t attributes = 0;
+    Bytes name;
+    std::array<std::uint8_t, 8> salt{};  // when kHasSalt
+    Bytes trailer;                       // extended times, kept as they are
+};
+std::optional<FileFields> DecodeFileFields(const Block& block);
+// Writes the fields into block.fields; sets kLargeSizes when a size needs it.
+void EncodeFileFields(Block& block, const FileFields& fields);
+
+}  // namespace tarnwick::rarcrypto::rar3

@@ -1,0 +1,82 @@
+#pragma once
+// Reading an encrypted volume and writing its plain copy, for the two format rewriters. Every
+// failure throws DecryptStop, which the entry point turns into its result.
+
+#include "rar/crypto/ByteCodec.h"
+#include "rar/crypto/RarDecryptor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tarnwick::rarcrypto {
+
+struct DecryptStop {
+    DecryptOutcome outcome;
+    std::string failure;
+};
+[[noreturn]] void StopFailed(const std::string& failure);
+[[noreturn]] void StopWrongPassword();
+
+class VolumeReader {
+public:
+    explicit VolumeReader(const std::string& path);
+    ~VolumeReader();
+    VolumeReader(const VolumeReader&) = delete;
+    VolumeReader& operator=(const VolumeReader&) = delete;
+
+    // Reads exactly out.size() bytes, or stops with "unexpected end".
+    void Read(std::span<std::uint8_t> out);
+    Bytes Read(std::size_t count);
+    // Reads up to out.size() bytes; returns how many (fewer only at the end of the file).
+    std::size_t ReadSome(std::span<std::uint8_t> out);
+    void Seek(std::uint64_t offset);
+    bool AtEnd();
+    // Bytes left between the read position and the end of the volume.
+    std::uint64_t Remaining();
+    const std::string& name() const { return name_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+class VolumeWriter {
+public:
+    // Creates a new file, readable and writable by this user only; an existing file is an error.
+    explicit VolumeWriter(const std::string& path);
+    ~VolumeWriter();
+    VolumeWriter(const VolumeWriter&) = delete;
+    VolumeWriter& operator=(const VolumeWriter&) = delete;
+
+    void Write(std::span<const std::uint8_t> data);
+    std::uint64_t Position();
+    // Overwrites bytes written earlier (a header whose checksum is known only after its data).
+    void Patch(std::uint64_t offset, std::span<const std::uint8_t> data);
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Where the signature starts (after a self-extractor stub, if any), searched from the start of
+// the volume; nullopt when no such signature lies near the start.
+std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
+                                             std::span<const std::uint8_t> signature);
+// Leaves the reader just past the signature; false when there is none.
+bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature);
+
+// Copies size bytes from in to out unchanged.
+void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,
+               const std::atomic<bool>& cancel);
+
+// Stops with Cancelled when the flag is set.
+void CheckCancel(const std::atomic<bool>& cancel);
+
+// The size of the pieces data is copied and decrypted in.
+inline constexpr std::size_t kChunk = 1 << 16;
+
+}  // namespace tarnwick::rarcrypto

@@ -1,0 +1,19 @@
+#pragma once
+// What the entry point asks of a format's rewriter: copy one volume after another in plain.
+
+#include "rar/crypto/VolumeFiles.h"
+
+namespace tarnwick::rarcrypto {
+
+class VolumeRewriter {
+public:
+    virtual ~VolumeRewriter() = default;
+    // The signature that opens every volume of this format.
+    virtual std::span<const std::uint8_t> signature() const = 0;
+    // Copies one volume; in stands just past the signature, which out already holds.
+    virtual void Volume(VolumeReader& in, VolumeWriter& out) = 0;
+    // Whether anything so far was encrypted.
+    virtual bool sawEncryption() const = 0;
+};
+
+}  // namespace tarnwick::rarcrypto

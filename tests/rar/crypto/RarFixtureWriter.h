@@ -1,0 +1,38 @@
+#pragma once
+// Writes small stored-method RAR 3.x and RAR 5.0 archives for tests: encrypted entries,
+// encrypted headers, the solid flag, and volume sets whose entries run across volumes. No RAR
+// creator exists on this platform, so the tests make their archives with this writer and check
+// every one with an independent extractor.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing {
+
+enum class RarFormat { Rar3, Rar5 };
+
+struct FixtureEntry {
+    std::string name;
+    std::string content;
+};
+
+struct FixtureRecipe {
+    RarFormat format = RarFormat::Rar5;
+    std::vector<FixtureEntry> entries;
+    std::string password;         // empty: nothing is encrypted
+    bool encryptHeaders = false;  // with a password: the headers too, not only the data
+    bool solid = false;
+    bool useMac = false;  // RAR 5.0: checksums keyed with the password
+    // More than 0: a volume set holding at most this many entry bytes per volume.
+    std::size_t volumeDataLimit = 0;
+    int log2Rounds = 15;  // RAR 5.0 key derivation cost
+};
+
+// Writes the archive into folder as baseName.rar, or a volume set as baseName.partN.rar, and
+// returns the paths of the volumes in order. Throws std::runtime_error when a file cannot be
+// written.
+std::vector<std::string> WriteRarFixture(const FixtureRecipe& recipe, const std::string& folder,
+                                         const std::string& baseName);
+
+}  // namespace tarnwick::testing
