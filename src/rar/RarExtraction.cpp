@@ -60,7 +60,7 @@ public:
 
 private:
     void FollowVolume() {
-        const std::string volume = m_engine.CurrentVolume();
+        const std::string volume = m_driver.OriginalVolumeOf(m_engine.CurrentVolume());
         if (!volume.empty() && volume != m_driver.archiveName) m_driver.OnVolumeOpened(volume);
     }
 
@@ -73,6 +73,11 @@ private:
         if (outcome == EngineOutcome::PasswordNeeded || (m_encrypted && !m_havePassword)) {
             m_driver.OnPasswordNeeded();
         }
+        const bool dataError =
+            outcome == EngineOutcome::ChecksumFailed || outcome == EngineOutcome::DataCorrupt;
+        if (dataError && m_driver.PasswordUnchecked()) {
+            m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, entryName.c_str());
+        }
         const OutcomeReport& report = ReportFor(outcome);
         std::string subject;
         switch (report.subject) {
@@ -82,7 +87,7 @@ private:
                 subject = m_driver.archiveName;
                 break;
             case MessageSubject::VolumePath:
-                subject = m_engine.CurrentVolume();
+                subject = m_driver.OriginalVolumeOf(m_engine.CurrentVolume());
                 if (subject.empty()) subject = m_driver.archiveName;
                 break;
             case MessageSubject::EntryName:
@@ -221,7 +226,9 @@ void CUnrarDriver::Extract(const std::string& archive) {
         for (const auto& volume : set.volumes) {
             encryptedEntries = encryptedEntries || ReadRarArchive(volume).AnyEntryEncrypted();
         }
-        if (encryptedEntries && !m_password.empty()) {
+        // Not every engine tells an encrypted entry from a plain one, so the headers decide.
+        if (encryptedEntries && m_password.empty()) OnPasswordNeeded();
+        if (encryptedEntries) {
             const auto plain = ApplyPassword(set, m_password);
             if (!plain) return;
             set = *plain;

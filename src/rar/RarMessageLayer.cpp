@@ -68,7 +68,7 @@ void CUnrarDriver::RecordOutputFile(const std::string& path, const std::string& 
 }
 
 void CUnrarDriver::OnVolumeOpened(const std::string& path) {
-    if (!surveyMode) archiveName = path;
+    if (!surveyMode) archiveName = OriginalVolumeOf(path);
 }
 
 void CUnrarDriver::OnEntryListed(std::int64_t size, bool continued) {

@@ -110,6 +110,7 @@ int CUnrarDriver::Run(std::string archive, std::string destination, std::string 
     } catch (...) {
         AcceptFailure();
     }
+    RemovePlainCopy();
     WipePassword(m_password);
     return exitCode;
 }
@@ -200,13 +201,46 @@ VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMiss
 
 std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
                                                      const std::string& password) {
-    // The decryption layer will turn the encrypted volumes into plain copies for the engines;
-    // until it exists the run ends here with a clear text rather than a false "damaged".
-    static_cast<void>(set);
-    static_cast<void>(password);
-    AddError(archiveName + ": Encrypted RAR archives cannot be unpacked by this version");
-    RecordExitCode(2);
+    m_plainCopy = DecryptRarVolumes(set.volumes, password, {}, job.cancelRequested);
+    switch (m_plainCopy.outcome) {
+        case DecryptOutcome::NotEncrypted:
+            return set;
+        case DecryptOutcome::Decrypted: {
+            m_encryptedSet = set;
+            // Only RAR 5.0 carries a password check value; a RAR 1.5-4.x password shows only in
+            // the data.
+            m_passwordUnchecked = ReadRarArchive(set.volumes.front()).format == RarFormat::Rar15;
+            VolumeSet plain;
+            plain.volumes = m_plainCopy.plainVolumes;
+            return plain;
+        }
+        case DecryptOutcome::NeedsPassword:
+            OnPasswordNeeded();
+        case DecryptOutcome::WrongPassword:
+            ReportMessage(RarMessage::CrcFailedEncrypted, archiveName.c_str());
+            break;
+        case DecryptOutcome::Cancelled:
+            RecordExitCode(255);
+            StopRun(255);
+        case DecryptOutcome::Failed:
+            AddError(archiveName + ": " + m_plainCopy.failure);
+            RecordExitCode(3);
+            break;
+    }
     return std::nullopt;
+}
+
+void CUnrarDriver::RemovePlainCopy() {
+    if (m_plainCopy.outcome == DecryptOutcome::Decrypted) tarnwick::RemovePlainCopy(m_plainCopy);
+    m_plainCopy = {};
+}
+
+std::string CUnrarDriver::OriginalVolumeOf(const std::string& path) const {
+    const auto& plain = m_plainCopy.plainVolumes;
+    for (std::size_t i = 0; i < plain.size() && i < m_encryptedSet.volumes.size(); ++i) {
+        if (plain[i] == path) return m_encryptedSet.volumes[i];
+    }
+    return path;
 }
 
 }  // namespace tarnwick

@@ -14,6 +14,7 @@
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
 #include "rar/RarHeaderReader.h"
+#include "rar/crypto/RarDecryptor.h"
 
 namespace tarnwick {
 
@@ -46,6 +47,11 @@ public:
     void OnDataWritten(std::int64_t length);
     void RecordOutputFile(const std::string& path, const std::string& pendingPath);
     void OnVolumeOpened(const std::string& path);
+    // The archive's own volume for a volume of the plain copy; other paths come back unchanged.
+    std::string OriginalVolumeOf(const std::string& path) const;
+    // A RAR 1.5-4.x copy made with a password that nothing could check: a data error in it
+    // stands for a wrong password.
+    bool PasswordUnchecked() const { return m_passwordUnchecked; }
     void OnEntryListed(std::int64_t size, bool continued);
 
     JobState& job;
@@ -60,8 +66,10 @@ public:
 private:
     // The volumes of the set that starts at first, reporting a missing one.
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
-    // The one place a password reaches the engines.
+    // The one place a password reaches the engines: an encrypted set is rewritten as a private
+    // plain copy, which the engines then read.
     std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password);
+    void RemovePlainCopy();
     void Extract(const std::string& archive);
     // Records a stop that reached a phase's guard, and any other failure.
     void AcceptStop(int code);
@@ -69,6 +77,9 @@ private:
 
     DriverSettings m_settings;
     std::string m_password;
+    VolumeSet m_encryptedSet;
+    DecryptResult m_plainCopy;
+    bool m_passwordUnchecked = false;
 };
 
 }  // namespace tarnwick
