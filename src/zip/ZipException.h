@@ -14,15 +14,12 @@ public:
         badZipFile = 201,
         badCrc = 202,
         aborted = 206,
-        abortedSafely = 207,
         internalError = 215,
         platformNotSupported = 220,
         cdirNotFound = 221,
         badAesAuthCode = 224,
         badPassword = 213,
-        zlibStreamEnd = 500,
         noMemory = 505,
-        bzSequenceError = 600,
     };
 
     explicit CZipException(int cause);

@@ -133,6 +133,7 @@ def main(out):
                    b"#!/bin/sh\n"),
     ])
     python_zip(os.path.join(out, "through-link.zip"), [("ondisk/x.txt", b"through\n")])
+    python_zip(os.path.join(out, "over-link.zip"), [("linkfile", b"replaced\n")])
 
     # One stored entry of several 64 KiB blocks, for cancelling in the middle of a file.
     python_zip(os.path.join(out, "big.zip"), [("big.bin", b"B" * 1_000_000)])
