@@ -22,6 +22,7 @@ constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::uint32_t kDosArchive = 0x20;
 constexpr std::int64_t kSmallestCompressedSize = 5;
+constexpr int kZlibDefaultLevel = 6;
 
 bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
     return system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
@@ -122,7 +123,8 @@ void CZipArchive::AddSource(const std::string& path, const std::string& name, st
         RaiseArchiveError();
     }
     const bool store = level == 0 || size < kSmallestCompressedSize;
-    const auto compressionLevel = static_cast<zip_uint32_t>(level > 0 ? level : 0);
+    // libzip's own default is the best compression, not zlib's default.
+    const auto compressionLevel = static_cast<zip_uint32_t>(level > 0 ? level : kZlibDefaultLevel);
     const std::uint32_t readOnly = (::access(path.c_str(), W_OK) != 0) ? kDosReadOnly : 0;
     bool failed =
         zip_set_file_compression(m_zip, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
@@ -187,7 +189,10 @@ CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
     if (!EntryReader::CanRead(entry.stat)) return ExtractResult::MethodNotSupported;
 
     EntryReader reader(m_zip, static_cast<zip_uint64_t>(index), entry.stat, m_password, m_path);
-    PartFile part(destination, *components, permissions);
+    if (!m_folders || m_folders->Destination() != destination) {
+        m_folders = std::make_unique<DestinationFolders>(destination);
+    }
+    PartFile part(*m_folders, *components, permissions);
     for (;;) {
         const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
         if (got == 0) break;

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "zip/DestinationFolders.h"
 
 namespace tarnwick {
 
@@ -83,6 +86,7 @@ private:
     CZipArchiveCallback* m_callback = nullptr;
     std::exception_ptr m_sourceFailure;
     std::vector<char> m_buffer;
+    std::unique_ptr<DestinationFolders> m_folders;
 };
 
 }  // namespace tarnwick

@@ -29,53 +29,20 @@ void CloseIfOpen(int& fd) {
     fd = -1;
 }
 
-[[noreturn]] void RaiseFolderError(const std::string& path, int errorNumber) {
-    // O_NOFOLLOW reports a symbolic link as ELOOP.
-    if (errorNumber == ELOOP) {
-        throw CFileException("Cannot create", path, "a symbolic link is in the way");
-    }
-    throw CFileException("Cannot create", path, errorNumber);
-}
-
 }  // namespace
 
-PartFile::PartFile(const std::string& destination, const std::vector<std::string>& components,
+PartFile::PartFile(DestinationFolders& folders, const std::vector<std::string>& components,
                    mode_t permissions)
-    : m_targetPath(JoinPath(destination, components)), m_fileName(components.back()) {
-    try {
-        OpenFolders(destination, components);
-        CreatePart(permissions);
-    } catch (...) {
-        CloseIfOpen(m_folder);
-        throw;
-    }
+    : m_targetPath(JoinPath(folders.Destination(), components)),
+      m_fileName(components.back()),
+      m_folder(folders.FolderOf(components)) {
+    CreatePart(permissions);
 }
 
 PartFile::~PartFile() {
     if (m_file >= 0) {
         CloseIfOpen(m_file);
         ::unlinkat(m_folder, m_partName.c_str(), 0);
-    }
-    CloseIfOpen(m_folder);
-}
-
-void PartFile::OpenFolders(const std::string& destination,
-                           const std::vector<std::string>& components) {
-    // The destination is the user's own folder and may be reached through a link; below it
-    // nothing is.
-    m_folder = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0) RaiseFolderError(destination, errno);
-    std::vector<std::string> reached;
-    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        const char* name = components[i].c_str();
-        reached.push_back(components[i]);
-        if (::mkdirat(m_folder, name, 0777) != 0 && errno != EEXIST) {
-            RaiseFolderError(JoinPath(destination, reached), errno);
-        }
-        const int next = ::openat(m_folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) RaiseFolderError(JoinPath(destination, reached), errno);
-        CloseIfOpen(m_folder);
-        m_folder = next;
     }
 }
 

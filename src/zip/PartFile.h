@@ -1,8 +1,7 @@
 #pragma once
-// One extracted file on its way to disk. Its folders are opened one at a time below the
-// destination, made when missing, and never entered through a symbolic link; its data goes to a
-// fresh temporary file beside the target, which replaces the target only at Commit. Destroyed
-// without Commit, it removes the temporary file and leaves the target as it was.
+// One extracted file on its way to disk. Its data goes to a fresh temporary file beside the
+// target, which replaces the target only at Commit. Destroyed without Commit, it removes the
+// temporary file and leaves the target as it was.
 
 #include <sys/types.h>
 
@@ -11,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "zip/DestinationFolders.h"
+
 namespace tarnwick {
 
 class PartFile {
 public:
-    // `components` are the folders and file name below `destination` (see EntryPath.h);
+    // `components` are the folders and file name below the destination (see EntryPath.h);
     // `permissions` are the file's rwx bits, before the umask.
-    PartFile(const std::string& destination, const std::vector<std::string>& components,
+    PartFile(DestinationFolders& folders, const std::vector<std::string>& components,
              mode_t permissions);
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
@@ -29,13 +30,12 @@ public:
     void Commit(std::time_t modified);
 
 private:
-    void OpenFolders(const std::string& destination, const std::vector<std::string>& components);
     void CreatePart(mode_t permissions);
 
     std::string m_targetPath;
     std::string m_fileName;
     std::string m_partName;
-    int m_folder = -1;
+    int m_folder;  // owned by DestinationFolders
     int m_file = -1;
 };
 
