@@ -1,7 +1,7 @@
 #include "zip/CZipArchive.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -23,6 +23,7 @@ constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::uint32_t kDosArchive = 0x20;
 constexpr std::int64_t kSmallestCompressedSize = 5;
 constexpr int kZlibDefaultLevel = 6;
+constexpr int kHeapTopPad = 512 * 1024;
 
 bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
     return system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
@@ -63,6 +64,11 @@ void CZipArchive::Create(const std::string& path) {
     int code = ZIP_ER_OK;
     m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_zip) RaiseLibzipError(code, path);
+    m_buffer.resize(kBufferSize);
+    // libzip sets up a new zlib stream, some 256 KiB, for every entry it compresses. Without a
+    // top pad glibc returns that memory to the kernel after each file and faults it back in for
+    // the next, about 40 page faults a file; with one the memory is kept and reused.
+    mallopt(M_TOP_PAD, kHeapTopPad);
 }
 
 void CZipArchive::SetPassword(const std::string& password) {
@@ -100,22 +106,22 @@ void CZipArchive::AddNewFile(const std::string& path, int level) {
         return;
     }
     if (!S_ISREG(info.st_mode)) throw CFileException("Cannot read", path, "not a regular file");
-    AddSource(path, name, info.st_size, level);
+    AddSource(path, name, info, level);
 }
 
 void CZipArchive::AddNewFiles(const std::string& folder, int level) {
-    VisitFilesBreadthFirst(folder, [&](const std::string& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) throw CFileException("Cannot open", path, errno);
-        AddSource(path, NameInArchive(path), info.st_size, level);
+    VisitFilesBreadthFirst(folder, [&](const std::string& path, const struct stat& info) {
+        AddSource(path, NameInArchive(path), info, level);
     });
 }
 
-void CZipArchive::AddSource(const std::string& path, const std::string& name, std::int64_t size,
-                            int level) {
+void CZipArchive::AddSource(const std::string& path, const std::string& name,
+                            const struct stat& info, int level) {
+    const std::int64_t size = info.st_size;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = CreateFileSource({path, name, m_callback, &m_sourceFailure}, error);
+    zip_source_t* source = CreateFileSource(
+        {path, name, size, info.st_mtime, m_callback, &m_buffer, &m_sourceFailure}, error);
     if (!source) RaiseLibzipError(error, path);
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -125,7 +131,7 @@ void CZipArchive::AddSource(const std::string& path, const std::string& name, st
     const bool store = level == 0 || size < kSmallestCompressedSize;
     // libzip's own default is the best compression, not zlib's default.
     const auto compressionLevel = static_cast<zip_uint32_t>(level > 0 ? level : kZlibDefaultLevel);
-    const std::uint32_t readOnly = (::access(path.c_str(), W_OK) != 0) ? kDosReadOnly : 0;
+    const std::uint32_t readOnly = (info.st_mode & S_IWUSR) ? 0 : kDosReadOnly;
     bool failed =
         zip_set_file_compression(m_zip, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  store ? 0 : compressionLevel) != 0 ||

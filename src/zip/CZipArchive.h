@@ -2,6 +2,7 @@
 // A thin adapter over libzip with the operations the ZIP workers use, in the order they use
 // them. Every failure is raised as CZipException or CFileException (ZipException.h).
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -76,7 +77,8 @@ private:
 
     Entry EntryAt(std::int64_t index) const;
     std::string NameInArchive(const std::string& path) const;
-    void AddSource(const std::string& path, const std::string& name, std::int64_t size, int level);
+    void AddSource(const std::string& path, const std::string& name, const struct stat& info,
+                   int level);
     [[noreturn]] void RaiseArchiveError();
 
     zip_t* m_zip = nullptr;

@@ -59,7 +59,7 @@ std::size_t EntryDecoder::Read(char* buffer, std::size_t size) {
 std::size_t EntryDecoder::Inflate(char* buffer, std::size_t size) {
     m_zlib.next_out = reinterpret_cast<Bytef*>(buffer);
     m_zlib.avail_out = static_cast<uInt>(size);
-    while (!m_streamEnded && m_zlib.avail_out == size) {
+    while (!m_streamEnded && m_zlib.avail_out > 0) {
         if (m_zlib.avail_in == 0) {
             if (!Refill()) throw ZlibFailure(Z_BUF_ERROR);  // the data ends inside the stream
             m_zlib.next_in = reinterpret_cast<Bytef*>(m_input.data());
@@ -78,7 +78,7 @@ std::size_t EntryDecoder::Inflate(char* buffer, std::size_t size) {
 std::size_t EntryDecoder::Bunzip(char* buffer, std::size_t size) {
     m_bzip2.next_out = buffer;
     m_bzip2.avail_out = static_cast<unsigned>(size);
-    while (!m_streamEnded && m_bzip2.avail_out == size) {
+    while (!m_streamEnded && m_bzip2.avail_out > 0) {
         if (m_bzip2.avail_in == 0) {
             if (!Refill()) throw BzipFailure(BZ_UNEXPECTED_EOF);
             m_bzip2.next_in = m_input.data();

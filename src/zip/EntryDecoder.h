@@ -21,8 +21,9 @@ public:
     EntryDecoder& operator=(const EntryDecoder&) = delete;
     ~EntryDecoder();
 
-    // Writes up to `size` bytes of content; returns 0 once the content is complete. A damaged
-    // stream raises CZipException with the zlib or bzip2 cause.
+    // Fills `buffer` with the next `size` bytes of content, fewer only at its end; returns 0 once
+    // the content is complete. A damaged stream raises CZipException with the zlib or bzip2
+    // cause.
     std::size_t Read(char* buffer, std::size_t size);
 
 private:

@@ -1,11 +1,12 @@
 #include "zip/FileSource.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "zip/CZipArchiveCallback.h"
 #include "zip/ZipException.h"
@@ -51,18 +52,29 @@ private:
         if (!ReportProgress(0)) return -1;
         m_fd = ::open(m_item.pathOnDisk.c_str(), O_RDONLY | O_CLOEXEC);
         if (m_fd < 0) return Fail(ZIP_ER_OPEN, "Cannot open");
+        m_bufferStart = m_bufferEnd = 0;
         return 0;
     }
 
+    // libzip asks for a few KiB at a time; the file is read a buffer at a time.
     zip_int64_t Read(char* data, zip_uint64_t length) {
+        if (m_bufferStart == m_bufferEnd && !Refill()) return -1;
+        const std::size_t got = std::min<std::size_t>(length, m_bufferEnd - m_bufferStart);
+        std::memcpy(data, m_item.buffer->data() + m_bufferStart, got);
+        m_bufferStart += got;
+        return static_cast<zip_int64_t>(got);
+    }
+
+    bool Refill() {
         ssize_t got;
         do {
-            got = ::read(m_fd, data, length);
+            got = ::read(m_fd, m_item.buffer->data(), m_item.buffer->size());
         } while (got < 0 && errno == EINTR);
-        if (got < 0) return Fail(ZIP_ER_READ, "Cannot read");
+        if (got < 0) return Fail(ZIP_ER_READ, "Cannot read") == 0;
+        m_bufferStart = 0;
+        m_bufferEnd = static_cast<std::size_t>(got);
         m_unreported += got;
-        if ((m_unreported >= kProgressStep || got == 0) && !FlushProgress()) return -1;
-        return got;
+        return (m_unreported < kProgressStep && got != 0) || FlushProgress();
     }
 
     zip_int64_t Close() {
@@ -74,12 +86,10 @@ private:
     zip_int64_t Stat(void* data, zip_uint64_t length) {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
         if (!st) return -1;
-        struct stat info {};
-        if (::stat(m_item.pathOnDisk.c_str(), &info) != 0) return Fail(ZIP_ER_OPEN, "Cannot open");
         zip_stat_init(st);
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = static_cast<zip_uint64_t>(info.st_size);
-        st->mtime = info.st_mtime;
+        st->size = static_cast<zip_uint64_t>(m_item.size);
+        st->mtime = m_item.modified;
         return sizeof(zip_stat_t);
     }
 
@@ -110,6 +120,8 @@ private:
     FileSourceItem m_item;
     zip_error_t m_error;
     int m_fd = -1;
+    std::size_t m_bufferStart = 0;
+    std::size_t m_bufferEnd = 0;
     std::int64_t m_unreported = 0;
 };
 

@@ -21,8 +21,8 @@ struct DirCloser {
 
 enum class ItemKind { File, Folder, Other };
 
-ItemKind KindOf(int folderFd, const char* name) {
-    struct stat info {};
+// `info` receives the item's status, a link's target's for a link to a file.
+ItemKind KindOf(int folderFd, const char* name, struct stat& info) {
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return ItemKind::Other;
     if (S_ISDIR(info.st_mode)) return ItemKind::Folder;
     if (S_ISLNK(info.st_mode) && ::fstatat(folderFd, name, &info, 0) != 0) return ItemKind::Other;
@@ -42,8 +42,7 @@ DIR* OpenListing(const std::string& path, bool isTop) {
 
 }  // namespace
 
-void VisitFilesBreadthFirst(const std::string& folder,
-                            const std::function<void(const std::string& path)>& visit) {
+void VisitFilesBreadthFirst(const std::string& folder, const FileVisitor& visit) {
     std::deque<std::string> pending{folder};
     while (!pending.empty()) {
         const std::string current = std::move(pending.front());
@@ -56,9 +55,10 @@ void VisitFilesBreadthFirst(const std::string& folder,
             const std::string name = item->d_name;
             if (name == "." || name == "..") continue;
             const std::string path = JoinPath(current, {name});
-            switch (KindOf(folderFd, name.c_str())) {
+            struct stat info {};
+            switch (KindOf(folderFd, name.c_str(), info)) {
                 case ItemKind::File:
-                    visit(path);
+                    visit(path, info);
                     break;
                 case ItemKind::Folder:
                     pending.push_back(path);
