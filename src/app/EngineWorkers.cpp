@@ -1,20 +1,13 @@
 #include "app/EngineWorkers.h"
 
+#include "rar/UnpackRarWorker.h"
+#include "zip/CreateZipWorker.h"
+#include "zip/UnpackZipWorker.h"
+
 namespace tarnwick {
 
-namespace {
-
-// Stands in for an engine until the ZIP and RAR engines are linked in; this file is then
-// replaced by one that returns UnpackZipWorker, UnpackRarWorker and CreateZipWorker.
-void NotAvailable(JobState& job, JobSink& sink) {
-    job.errors.push_back("This kind of job is not available in this build");
-    sink.Post(UWM_JOB_DONE);
-}
-
-}  // namespace
-
 JobWorkers EngineWorkers() {
-    return {NotAvailable, NotAvailable, NotAvailable};
+    return {UnpackZipWorker, UnpackRarWorker, CreateZipWorker};
 }
 
 }  // namespace tarnwick

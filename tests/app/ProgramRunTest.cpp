@@ -1,0 +1,78 @@
+// The real program, started the way a file manager starts it for a double-clicked archive: the
+// archive is unpacked beside itself and the program ends by itself.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "RarFixtureWriter.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int kProgramTimeoutMs = 60000;
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        // No file manager is wanted here: the settings ask for no reveal.
+        QSettings settings(m_home.path() + "/config/Tarnwick2/tarnwick.conf",
+                           QSettings::NativeFormat);
+        settings.setValue("Tarnwick2/ShowResultInExplorer", "FALSE");
+        settings.sync();
+        m_work = m_home.path() + "/work";
+        ASSERT_TRUE(QDir().mkpath(m_work + "/sub"));
+    }
+
+    // Runs the program on the archive; true when it ended by itself with exit code 0.
+    bool RunProgramOn(const QString& archive) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", m_home.path() + "/config");
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        program.setProcessEnvironment(environment);
+        program.start(TARNWICK_PROGRAM, {archive});
+        const bool ended = program.waitForFinished(kProgramTimeoutMs);
+        if (!ended) program.kill();
+        return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    }
+
+    QTemporaryDir m_home;
+    QString m_work;
+};
+
+TEST_F(ProgramRun, UnpacksAZipNamedOnTheCommandLineAndEnds) {
+    QFile::copy(QStringLiteral(TARNWICK_SOURCE_FILE), m_work + "/sub/notes.txt");
+    QProcess zip;
+    zip.setWorkingDirectory(m_work);
+    zip.start("zip", {"-q", "-r", "pics.zip", "sub"});
+    ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << "Info-ZIP zip is needed";
+    ASSERT_TRUE(QDir(m_work + "/sub").removeRecursively());
+
+    ASSERT_TRUE(RunProgramOn(m_work + "/pics.zip"));
+    EXPECT_EQ(ReadFile(m_work + "/sub/notes.txt"), ReadFile(TARNWICK_SOURCE_FILE));
+}
+
+TEST_F(ProgramRun, UnpacksARarNamedOnTheCommandLineAndEnds) {
+    testing::FixtureRecipe recipe;
+    recipe.entries = {{"docs/readme.txt", "read me\n"}, {"top.bin", std::string(70000, 'x')}};
+    const auto volumes = testing::WriteRarFixture(recipe, m_work.toStdString(), "bundle");
+
+    ASSERT_TRUE(RunProgramOn(QString::fromStdString(volumes.front())));
+    EXPECT_EQ(ReadFile(m_work + "/docs/readme.txt"), "read me\n");
+    EXPECT_EQ(ReadFile(m_work + "/top.bin"), QByteArray(70000, 'x'));
+}
+
+}  // namespace
+}  // namespace tarnwick
