@@ -70,7 +70,10 @@ private:
         do {
             got = ::read(m_fd, m_item.buffer->data(), m_item.buffer->size());
         } while (got < 0 && errno == EINTR);
-        if (got < 0) return Fail(ZIP_ER_READ, "Cannot read") == 0;
+        if (got < 0) {
+            Fail(ZIP_ER_READ, "Cannot read");
+            return false;
+        }
         m_bufferStart = 0;
         m_bufferEnd = static_cast<std::size_t>(got);
         m_unreported += got;

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry) {
                << ")";
 }
 
-std::string Run(const std::string& command) {
+std::string OutputOf(const std::string& command) {
     std::string output;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     char buffer[4096];
@@ -44,7 +44,7 @@ std::vector<Entry> EntriesOf(const fs::path& archive) {
         "import sys, zipfile\n"
         "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
         "    print(i.compress_type, i.flag_bits & 0x800 != 0, i.filename)\n";
-    std::istringstream lines(Run("python3 -c '" + script + "' '" + archive.string() + "'"));
+    std::istringstream lines(OutputOf("python3 -c '" + script + "' '" + archive.string() + "'"));
     std::vector<Entry> entries;
     int method;
     std::string utf8;
@@ -157,6 +157,23 @@ TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
     const CreateRun run(data / "report.txt");
     EXPECT_TRUE(run.job.errors.empty());
     EXPECT_EQ(EntriesOf(data / "report.zip"), (std::vector<Entry>{{"report.txt", 8, false}}));
+}
+
+TEST(CreateZipWorker, WritesZip64RecordsWhenTheCountNeedsThem) {
+    ScratchFolder data;
+    constexpr int kFiles = 65'540;  // the classic end record counts to 65,535
+    fs::create_directories(data / "many");
+    for (int i = 0; i < kFiles; ++i) {
+        std::ofstream(data / "many" / std::to_string(i));
+    }
+    const CreateRun run(data / "many");
+    EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    const std::string count = OutputOf(
+        "python3 -c 'import sys, zipfile; "
+        "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' '" +
+        (data / "many.zip").string() + "'");
+    EXPECT_EQ(count, std::to_string(kFiles + 1) + "\n");
+    EXPECT_TRUE(PassesUnzipTest(data / "many.zip"));
 }
 
 // A failed or cancelled run leaves the folder as it found it: no temporary file, no broken

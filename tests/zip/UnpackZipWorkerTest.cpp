@@ -115,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_" + std::to_string(info.index);
     });
 
+TEST(UnpackZipWorker, ArchivesWithNoFileWriteNothingAndSucceed) {
+    for (const char* archive : {"no-entries.zip", "folders-only.zip"}) {
+        ScratchFolder folder;
+        const auto run = Unpack(archive, folder.path());
+        EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE}) << archive;
+        EXPECT_TRUE(run->job.errors.empty()) << archive;
+        EXPECT_TRUE(run->job.resultPath.empty()) << archive;
+        EXPECT_EQ(run->job.totalBytes, 0) << archive;
+        EXPECT_TRUE(run->sink.positions.empty()) << archive;
+        EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{archive});
+    }
+}
+
 TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
     ScratchFolder folder;
     WriteFile(folder / "bad.txt", "older");

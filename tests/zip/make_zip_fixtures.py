@@ -98,6 +98,9 @@ def main(out):
     run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed.zip"), "hidden.txt"],
         os.path.join(out, "mixed"))
 
+    python_zip(os.path.join(out, "no-entries.zip"), [])
+    python_zip(os.path.join(out, "folders-only.zip"), [("a/", b""), ("a/b/", b"")])
+
     python_zip(os.path.join(out, "lzma.zip"), [("packed.txt", b"lzma data\n")], zipfile.ZIP_LZMA)
     with zipfile.ZipFile(os.path.join(out, "lzma.zip"), "a") as archive:
         archive.writestr("plain.txt", b"stored data\n")
