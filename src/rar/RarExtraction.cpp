@@ -1,6 +1,7 @@
 // The extraction run (engine operation E4): walks the engine's entries and writes them through
 // the output tree, with every hook of the message layer live.
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,14 @@ RarEngineFactory EngineFor(const RarArchiveInfo& info, const VolumeSet& set) {
 
 class ExtractionRun {
 public:
+    // encryptedNames: the entries our header reader saw marked encrypted.
     ExtractionRun(CUnrarDriver& driver, RarEngine& engine, bool archiveHasEncryptedEntries,
-                  bool havePassword)
+                  std::set<std::string> encryptedNames, bool havePassword)
         : m_driver(driver),
           m_engine(engine),
           m_tree(driver.destination),
           m_encrypted(archiveHasEncryptedEntries),
+          m_encryptedNames(std::move(encryptedNames)),
           m_havePassword(havePassword) {}
 
     // Returns how many entries were written.
@@ -52,7 +55,9 @@ public:
                 entry.name == continuedEntry) {
                 continue;
             }
-            if (entry.encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
+            // a library may take the data of an entry marked encrypted for plain text
+            const bool encrypted = entry.encrypted || m_encryptedNames.contains(entry.name);
+            if (encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
             if (!WriteEntry(entry)) break;
         }
         return m_written;
@@ -197,6 +202,7 @@ private:
     RarEngine& m_engine;
     OutputTree m_tree;
     bool m_encrypted;
+    std::set<std::string> m_encryptedNames;
     bool m_havePassword;
     std::vector<char> m_buffer = std::vector<char>(kBlockSize);
     int m_written = 0;
@@ -217,10 +223,13 @@ void CUnrarDriver::Extract(const std::string& archive) {
     int written = 0;
     if (info.IsRar()) {
         VolumeSet set = CollectVolumes(archive, true);
-        bool encryptedEntries = info.encryptedHeaders;
+        std::set<std::string> encryptedNames;
         for (const auto& volume : set.volumes) {
-            encryptedEntries = encryptedEntries || ReadRarArchive(volume).AnyEntryEncrypted();
+            for (const auto& entry : ReadRarArchive(volume).entries) {
+                if (entry.encrypted) encryptedNames.insert(entry.name);
+            }
         }
+        const bool encryptedEntries = info.encryptedHeaders || !encryptedNames.empty();
         if (encryptedEntries && !m_password.empty()) {
             const auto plain = ApplyPassword(set, m_password);
             if (!plain) return;
@@ -236,7 +245,8 @@ void CUnrarDriver::Extract(const std::string& archive) {
                 RecordExitCode(6);
             }
             EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
-            ExtractionRun run(*this, engine, encryptedEntries, !m_password.empty());
+            ExtractionRun run(*this, engine, encryptedEntries, std::move(encryptedNames),
+                              !m_password.empty());
             written = run.WalkEntries(continued);
         } else {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
