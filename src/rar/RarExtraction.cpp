@@ -1,6 +1,7 @@
 // The extraction run (engine operation E4): walks the engine's entries and writes them through
 // the output tree, with every hook of the message layer live.
 
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
 #include "rar/OutputTree.h"
+#include "rar/RarVolumeJoin.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick {
@@ -18,21 +20,25 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
-// libarchive reads RAR 5.0 and every volume set; libunarr reads single RAR 1.5-4.x archives,
-// solid ones and streams libarchive decodes wrongly included. RAR 1.4 has no engine.
-RarEngineFactory EngineFor(const RarArchiveInfo& info, const VolumeSet& set) {
+// libarchive reads RAR 5.0, volume sets included; libunarr reads RAR 1.5-4.x, solid archives
+// and streams libarchive decodes wrongly included, and their volume sets once joined into one
+// archive. RAR 1.4 has no engine.
+RarEngineFactory EngineFor(const RarArchiveInfo& info) {
     if (info.format == RarFormat::Rar50) return OpenLibarchiveEngine;
-    if (info.format != RarFormat::Rar15) return nullptr;
-    return info.volume || set.volumes.size() > 1 ? OpenLibarchiveEngine : OpenLibunarrEngine;
+    if (info.format == RarFormat::Rar15) return OpenLibunarrEngine;
+    return nullptr;
 }
 
 class ExtractionRun {
 public:
     // encryptedNames: the entries our header reader saw marked encrypted.
-    ExtractionRun(CUnrarDriver& driver, RarEngine& engine, bool archiveHasEncryptedEntries,
-                  std::set<std::string> encryptedNames, bool havePassword)
+    // joined: the volume set the engine reads as one archive, or null.
+    ExtractionRun(CUnrarDriver& driver, RarEngine& engine, const JoinedVolumes* joined,
+                  bool archiveHasEncryptedEntries, std::set<std::string> encryptedNames,
+                  bool havePassword)
         : m_driver(driver),
           m_engine(engine),
+          m_joined(joined),
           m_tree(driver.destination),
           m_encrypted(archiveHasEncryptedEntries),
           m_encryptedNames(std::move(encryptedNames)),
@@ -44,6 +50,7 @@ public:
         for (;;) {
             EngineEntry entry;
             const EngineOutcome outcome = m_engine.NextEntry(entry);
+            if (outcome == EngineOutcome::Ok) m_entryName = entry.name;
             FollowVolume();
             if (outcome == EngineOutcome::EndOfArchive) break;
             if (outcome != EngineOutcome::Ok) {
@@ -64,8 +71,13 @@ public:
     }
 
 private:
+    // The volume being read: of a joined set, the one in which the current entry ends.
+    std::string CurrentVolume() const {
+        return m_joined ? m_joined->VolumeOf(m_entryName) : m_engine.CurrentVolume();
+    }
+
     void FollowVolume() {
-        const std::string volume = m_engine.CurrentVolume();
+        const std::string volume = CurrentVolume();
         if (!volume.empty() && volume != m_driver.archiveName) m_driver.OnVolumeOpened(volume);
     }
 
@@ -87,7 +99,7 @@ private:
                 subject = m_driver.archiveName;
                 break;
             case MessageSubject::VolumePath:
-                subject = m_engine.CurrentVolume();
+                subject = CurrentVolume();
                 if (subject.empty()) subject = m_driver.archiveName;
                 break;
             case MessageSubject::EntryName:
@@ -200,6 +212,8 @@ private:
 
     CUnrarDriver& m_driver;
     RarEngine& m_engine;
+    const JoinedVolumes* m_joined;
+    std::string m_entryName;
     OutputTree m_tree;
     bool m_encrypted;
     std::set<std::string> m_encryptedNames;
@@ -221,6 +235,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
         OnPasswordNeeded();
     }
     int written = 0;
+    std::unique_ptr<JoinedVolumes> joined;
     if (info.IsRar()) {
         VolumeSet set = CollectVolumes(archive, true);
         std::set<std::string> encryptedNames;
@@ -236,7 +251,22 @@ void CUnrarDriver::Extract(const std::string& archive) {
             set = *plain;
         }
         const RarEngineFactory open =
-            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info, set);
+            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);
+        // libunarr reads one archive only: a volume set is joined into one first
+        if (open == OpenLibunarrEngine && (info.volume || set.volumes.size() > 1)) {
+            joined = JoinedVolumes::Join(set, job.cancelRequested);
+            if (!joined) {
+                if (job.cancelRequested) {
+                    RecordExitCode(255);
+                    StopRun(255);
+                }
+                ReportMessage(RarMessage::WriteError,
+                              std::filesystem::temp_directory_path().c_str());
+                RecordExitCode(5);
+                return;
+            }
+            set = joined->Set();
+        }
         if (open) {
             std::string continued;
             if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
@@ -245,15 +275,15 @@ void CUnrarDriver::Extract(const std::string& archive) {
                 RecordExitCode(6);
             }
             EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
-            ExtractionRun run(*this, engine, encryptedEntries, std::move(encryptedNames),
-                              !m_password.empty());
+            ExtractionRun run(*this, engine, joined.get(), encryptedEntries,
+                              std::move(encryptedNames), !m_password.empty());
             written = run.WalkEntries(continued);
         } else {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         }
     }
     // a library may pass over a header it should have refused; ours does not
-    if (info.headerDamaged && job.errors.empty()) {
+    if ((info.headerDamaged || (joined && joined->Damaged())) && job.errors.empty()) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
         RecordExitCode(3);
     }

@@ -1,7 +1,5 @@
 #include "rar/RarHeaderReader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "rar/RarBytes.h"
 
 namespace tarnwick {
 namespace {
@@ -68,17 +68,6 @@ bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size
     return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
 }
 
-unsigned Le16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
-std::uint32_t Le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
-    return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
-}
-
 std::string SlashSeparated(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
@@ -121,7 +110,7 @@ bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
     if (size < 7) return false;
     std::vector<unsigned char> block(size);
     if (!ReadAt(file, offset, block.data(), size)) return false;
-    return (Crc32(block.data() + 2, size - 2) & 0xffff) == Le16(head);
+    return HeaderCrc15(block.data(), size) == Le16(head);
 }
 
 bool ValidHeader50(std::FILE* file, std::int64_t offset) {
@@ -221,7 +210,7 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         }
         // every archive opens with its main header; an entry header carries its own checksum
         if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
-        if (type == kFileBlock && (Crc32(h.data() + 2, size - 2) & 0xffff) != Le16(h.data())) {
+        if (type == kFileBlock && HeaderCrc15(h.data(), size) != Le16(h.data())) {
             info.headerDamaged = true;
         }
         std::int64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;

@@ -70,6 +70,35 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 }
 
+// A RAR 2.9 set is joined into one archive in a private temporary file for libunarr.
+TEST(RarDriverTest, AJoinedSetWithoutItsLastVolumeKeepsWhatEndedBeforeAndNoTemporaryFile) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
+    TempFolder temp;
+    const fs::path destination = temp.Path() / "destination";
+    const fs::path scratch = temp.Path() / "scratch";
+    fs::create_directory(destination);
+    fs::create_directory(scratch);
+    CopyVolumes(record, destination);
+    fs::remove(destination / "rar_multivolume.part0004.rar");
+    const char* previous = std::getenv("TMPDIR");
+    const std::string keep = previous ? previous : "";
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const JobOutcome outcome = RunUnpackJob(destination / "rar_multivolume.part0001.rar");
+    previous ? ::setenv("TMPDIR", keep.c_str(), 1) : ::unsetenv("TMPDIR");
+
+    EXPECT_TRUE(fs::is_empty(scratch));
+    EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    // the entry that goes on into the missing volume is reported and removed; the one before it
+    // is whole
+    EXPECT_EQ(outcome.errors,
+              (std::vector<std::string>{
+                  "\nCannot find volume " + (destination / "rar_multivolume.part0004.rar").string(),
+                  "\nLibarchiveAddingTest.html - CRC failed"}));
+    EXPECT_EQ(fs::file_size(destination / "ppmd_lzss_conversion_test.txt"), 241647978u);
+    EXPECT_FALSE(fs::exists(destination / "LibarchiveAddingTest.html"));
+}
+
 // An engine that never answers, as libraries do on some damaged archives.
 std::atomic<bool> g_releaseStuckEngine = false;
 class StuckEngine : public RarEngine {

@@ -60,8 +60,6 @@ void ExpectLink(const fs::path& link, const std::string& target) {
 // can see, and why. A good one among them must still never end in a claimed success.
 const std::map<std::string, std::string> kKnownLimits = {
     {"rar3_lowdist_reset.rar", "libunarr fails this RAR 2.9 stream's CRC"},
-    {"rar_multivolume.part0001.rar",
-     "a RAR 2.9 volume set goes to libarchive, which decodes its PPMd/LZSS stream wrongly"},
     {"rar5_main_block_extra_bytes.rar",
      "libarchive 3.6.2, with its own file reader too, reads the next header from the unused "
      "bytes at the end of the main header"},
