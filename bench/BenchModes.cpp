@@ -1,0 +1,49 @@
+#include "BenchModes.h"
+
+#include <filesystem>
+
+#include "jobs/PathRules.h"
+#include "zip/CreateZipWorker.h"
+#include "zip/UnpackZipWorker.h"
+
+namespace tarnwick::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The size count a create job makes before its worker starts: every regular file below the
+// source, links to folders not followed.
+std::int64_t CountSourceSize(const fs::path& source) {
+    if (!fs::is_directory(source)) return static_cast<std::int64_t>(fs::file_size(source));
+    std::int64_t total = 0;
+    for (const auto& item : fs::recursive_directory_iterator(source)) {
+        if (item.is_regular_file()) total += static_cast<std::int64_t>(item.file_size());
+    }
+    return total;
+}
+
+void PrepareUnpack(JobState& job, const std::string& archive) {
+    job.sourcePath = archive;
+    ResetJobState(job);
+}
+
+void PrepareCreate(JobState& job, const std::string& source) {
+    job.sourcePath = source;
+    job.createZip = true;
+    job.totalBytes = CountSourceSize(source);
+    ResetJobState(job);
+    job.sourceParentPath = SourceParentOf(source);
+}
+
+constexpr BenchMode kModes[] = {
+    {"unpack-zip", "a .zip archive (unpacked beside itself)", PrepareUnpack, UnpackZipWorker},
+    {"create-zip", "a file or folder (archive written beside it)", PrepareCreate, CreateZipWorker},
+};
+
+}  // namespace
+
+std::span<const BenchMode> BenchModes() {
+    return kModes;
+}
+
+}  // namespace tarnwick::bench

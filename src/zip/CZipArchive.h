@@ -1,0 +1,94 @@
+#pragma once
+// A thin adapter over libzip with the operations the ZIP workers use, in the order they use
+// them. Every failure is raised as CZipException or CFileException (ZipException.h).
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/DestinationFolders.h"
+
+namespace tarnwick {
+
+class CZipArchiveCallback;
+
+class CZipArchive {
+public:
+    // Buffer for moving entry data: an entry is never held whole.
+    static constexpr std::size_t kBufferSize = 65536;
+
+    enum class ExtractResult { Extracted, MethodNotSupported, NotARegularFile };
+
+    CZipArchive() = default;
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+    // An archive still open is closed as after a failure; the password copy is wiped.
+    ~CZipArchive();
+
+    // Opens an existing archive for reading and loads its central directory.
+    void Open(const std::string& path);
+    // Starts a new archive. It is written to a temporary file beside `path`, which replaces any
+    // file of that name only when Close() completes it.
+    void Create(const std::string& path);
+
+    // UTF-8; empty means none. Reading: used for every encrypted entry. Writing: files added
+    // afterwards get traditional PKWARE encryption (folders and empty files never do).
+    void SetPassword(const std::string& password);
+    // Added items are named by their path below this folder (trailing separators dropped).
+    void SetRootPath(const std::string& root);
+    // Not owned; may be null.
+    void SetCallback(CZipArchiveCallback* callback) { m_callback = callback; }
+
+    // Adds one file (level -1: Deflate at zlib's default; 0: stored; files under 5 bytes are
+    // always stored), or a folder as its own entry holding no data.
+    void AddNewFile(const std::string& path, int level);
+    // Adds every file below `folder` (see FolderWalk.h for which and in what order); subfolders
+    // get no entries of their own.
+    void AddNewFiles(const std::string& folder, int level);
+
+    std::int64_t GetCount() const;
+    bool IsFolder(std::int64_t index) const;
+    std::int64_t UncompressedSize(std::int64_t index) const;
+    // The entry's name as UTF-8, decoded from the archive's encoding.
+    std::string EntryName(std::int64_t index) const;
+
+    // Writes the entry below `destination` under its stored path (see EntryPath.h and
+    // PartFile.h). Declines, writing nothing, an entry whose compression or encryption method is
+    // not supported, and one that is not a regular file (a link, device or pipe).
+    ExtractResult ExtractFile(std::int64_t index, const std::string& destination);
+
+    // Finishes the archive: a new one gets its central directory and replaces its target.
+    void Close();
+    // Drops the archive after a failure: nothing is written and nothing is raised.
+    void CloseAfterFailure();
+
+private:
+    struct Entry {
+        std::string name;
+        zip_stat_t stat;
+        std::uint8_t system;
+        std::uint32_t attributes;
+    };
+
+    Entry EntryAt(std::int64_t index) const;
+    std::string NameInArchive(const std::string& path) const;
+    void AddSource(const std::string& path, const std::string& name, const struct stat& info,
+                   int level);
+    [[noreturn]] void RaiseArchiveError();
+
+    zip_t* m_zip = nullptr;
+    std::string m_path;
+    std::string m_password;
+    std::string m_root;
+    CZipArchiveCallback* m_callback = nullptr;
+    std::exception_ptr m_sourceFailure;
+    std::vector<char> m_buffer;
+    std::unique_ptr<DestinationFolders> m_folders;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,136 @@
+#include "zip/EntryReader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "zip/LibzipErrors.h"
+#include "zip/ZipException.h"
+
+namespace tarnwick {
+namespace {
+
+int AesStrength(zip_uint16_t encryption) {
+    switch (encryption) {
+        case ZIP_EM_AES_128:
+            return 1;
+        case ZIP_EM_AES_192:
+            return 2;
+        case ZIP_EM_AES_256:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool EntryReader::CanRead(const zip_stat_t& stat) {
+    const bool methodKnown = stat.comp_method == ZIP_CM_STORE ||
+                             stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_BZIP2;
+    const bool encryptionKnown = stat.encryption_method == ZIP_EM_NONE ||
+                                 stat.encryption_method == ZIP_EM_TRAD_PKWARE ||
+                                 AesStrength(stat.encryption_method) != 0;
+    return methodKnown && encryptionKnown;
+}
+
+EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
+                         const std::string& password, const std::string& archivePath)
+    : m_stat(stat), m_archivePath(archivePath) {
+    const bool aes = AesStrength(stat.encryption_method) != 0;
+    if (aes && password.empty()) throw CZipException(CZipException::badPassword);
+    // AES data is read as stored, encryption included, and decrypted here.
+    m_file = zip_fopen_index(zip, index, aes ? ZIP_FL_ENCRYPTED : ZIP_FL_COMPRESSED);
+    if (!m_file) RaiseLibzipError(*zip_get_error(zip), archivePath);
+    try {
+        if (aes) StartAes(password);
+        m_decoder = std::make_unique<EntryDecoder>(
+            stat.comp_method, [this](char* buffer, std::size_t size) {
+                return m_aes ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
+            });
+    } catch (...) {
+        zip_fclose(m_file);
+        throw;
+    }
+    m_crc = crc32(0, nullptr, 0);
+}
+
+EntryReader::~EntryReader() {
+    zip_fclose(m_file);
+}
+
+std::size_t EntryReader::Read(char* buffer, std::size_t size) {
+    if (m_ended) return 0;
+    const std::size_t got = m_decoder->Read(buffer, size);
+    if (got == 0) {
+        m_ended = true;
+        // The authentication code follows all encrypted bytes, those after the stream's end too.
+        if (m_aes) {
+            while (ReadDecrypted(buffer, size) > 0) {
+            }
+        }
+        CheckContent();
+        return 0;
+    }
+    m_produced += got;
+    m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+    return got;
+}
+
+void EntryReader::CheckContent() const {
+    if (m_produced != m_stat.size) throw CZipException(CZipException::badZipFile);
+    // AE-2 entries carry no CRC (the field is 0); their authentication code has been checked.
+    const bool hasCrc = !m_aes || m_stat.crc != 0;
+    if (hasCrc && m_crc != m_stat.crc) throw CZipException(CZipException::badCrc);
+}
+
+std::size_t EntryReader::ReadStored(char* buffer, std::size_t size) {
+    const zip_int64_t got = zip_fread(m_file, buffer, size);
+    if (got < 0) RaiseLibzipError(*zip_file_get_error(m_file), m_archivePath);
+    return static_cast<std::size_t>(got);
+}
+
+// libzip reads AES data as stored and so checks a CRC at its end, which an AE-2 entry does not
+// have: the reader takes exactly the entry's bytes and never asks libzip for its end.
+void EntryReader::ReadExactly(char* buffer, std::size_t size) {
+    while (size > 0) {
+        const std::size_t got = ReadStored(buffer, size);
+        if (got == 0) throw CZipException(CZipException::badZipFile);
+        buffer += got;
+        size -= got;
+    }
+}
+
+void EntryReader::StartAes(const std::string& password) {
+    const int strength = AesStrength(m_stat.encryption_method);
+    const std::size_t header =
+        WinZipAesDecryptor::SaltSize(strength) + WinZipAesDecryptor::kVerifierSize;
+    const std::size_t overhead = header + WinZipAesDecryptor::kAuthCodeSize;
+    if (m_stat.comp_size < overhead) throw CZipException(CZipException::badZipFile);
+    std::vector<char> start(header);
+    ReadExactly(start.data(), header);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.data());
+    m_aes = std::make_unique<WinZipAesDecryptor>(
+        strength, password, bytes, bytes + header - WinZipAesDecryptor::kVerifierSize);
+    m_encryptedLeft = m_stat.comp_size - overhead;
+}
+
+std::size_t EntryReader::ReadDecrypted(char* buffer, std::size_t size) {
+    if (m_encryptedLeft == 0) {
+        if (!m_authenticated) {
+            std::uint8_t code[WinZipAesDecryptor::kAuthCodeSize];
+            ReadExactly(reinterpret_cast<char*>(code), sizeof code);
+            if (!m_aes->Authenticate(code)) throw CZipException(CZipException::badAesAuthCode);
+            m_authenticated = true;
+        }
+        return 0;
+    }
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, m_encryptedLeft));
+    ReadExactly(buffer, wanted);
+    m_aes->Decrypt(reinterpret_cast<std::uint8_t*>(buffer), wanted);
+    m_encryptedLeft -= wanted;
+    return wanted;
+}
+
+}  // namespace tarnwick

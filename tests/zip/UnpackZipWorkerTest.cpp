@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "zip/UnpackRun.h"
+
+namespace tarnwick::testing {
+namespace {
+
+std::int64_t TotalSize(const std::map<std::string, std::string>& files) {
+    std::int64_t total = 0;
+    for (const auto& [name, content] : files) total += static_cast<std::int64_t>(content.size());
+    return total;
+}
+
+// The files an unpacked archive leaves beside itself, the archive left out.
+std::map<std::string, std::string> UnpackedFiles(const fs::path& folder,
+                                                 const std::string& archive) {
+    auto files = FilesBelow(folder);
+    files.erase(archive);
+    return files;
+}
+
+struct ReadCase {
+    const char* archive;
+    const char* password;
+};
+
+class UnpacksByteIdentical : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(UnpacksByteIdentical, FromEveryTool) {
+    const auto& param = GetParam();
+    ScratchFolder folder;
+    const auto run = Unpack(param.archive, folder.path(), param.password);
+    const auto expected = FilesBelow(Fixture("payload"));
+
+    EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
+    EXPECT_EQ(UnpackedFiles(folder.path(), param.archive), expected);
+    EXPECT_EQ(run->job.totalBytes, TotalSize(expected));
+    EXPECT_EQ(run->job.bytesDone, run->job.totalBytes);
+    EXPECT_EQ(run->sink.positions.back(), 100);
+    EXPECT_EQ(fs::path(run->job.resultPath).parent_path(), folder.path());
+    // Folder entries make no folders of their own: only "sub", which holds a file.
+    EXPECT_EQ(NamesIn(folder.path()),
+              (std::set<std::string>{param.archive, "data.bin", "empty.txt", "sub", "text.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, UnpacksByteIdentical,
+    ::testing::Values(ReadCase{"infozip.zip", ""}, ReadCase{"stored.zip", ""},
+                      ReadCase{"bzip2.zip", ""}, ReadCase{"traditional.zip", "secret"},
+                      ReadCase{"aes.zip", "secret"}, ReadCase{"zip64count.zip", ""}),
+    [](const auto& info) { return fs::path(info.param.archive).stem().string(); });
+
+TEST(UnpackZipWorker, DecodesNamesFromTheirEncoding) {
+    struct NameCase {
+        const char* archive;
+        const char* name;
+        const char* content;
+    };
+    for (const auto& c : {NameCase{"cp437.zip", "caf\u00e9.txt", "cp437 name\n"},
+                          NameCase{"utf8.zip", "na\u00efve/\u65e5\u672c.txt", "utf-8 name\n"}}) {
+        ScratchFolder folder;
+        const auto run = Unpack(c.archive, folder.path());
+        EXPECT_TRUE(run->job.errors.empty()) << c.archive;
+        EXPECT_EQ(UnpackedFiles(folder.path(), c.archive),
+                  (std::map<std::string, std::string>{{c.name, c.content}}))
+            << c.archive;
+    }
+}
+
+struct FailureCase {
+    const char* archive;
+    const char* password;
+    MessageId message;
+    const char* error;  // empty: no error text
+};
+
+class UnpackFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(UnpackFailure, EndsWithItsMessageAndText) {
+    const auto& param = GetParam();
+    ScratchFolder folder;
+    const auto run = Unpack(param.archive, folder.path(), param.password);
+
+    EXPECT_EQ(run->sink.messages, std::vector<MessageId>{param.message});
+    if (std::string(param.error).empty()) {
+        EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
+    } else {
+        EXPECT_EQ(run->job.errors, std::vector<std::string>{param.error});
+    }
+    // Nothing half-written stays behind.
+    for (const auto& name : NamesIn(folder.path())) EXPECT_EQ(name.find(".tarnwick-"), name.npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, UnpackFailure,
+    ::testing::Values(
+        FailureCase{"traditional.zip", "", UWM_NEED_PASSWORD, ""},
+        FailureCase{"aes.zip", "", UWM_NEED_PASSWORD, ""},
+        FailureCase{"aes.zip", "not the password", UWM_NEED_PASSWORD, ""},
+        FailureCase{"crc.zip", "", UWM_JOB_DONE, "Crc is mismatched."},
+        FailureCase{"aes-damaged.zip", "secret", UWM_JOB_DONE,
+                    "Mismatched authentication code in WinZip AEC decrypted data."},
+        FailureCase{"bzip2-damaged.zip", "", UWM_JOB_DONE, "Bzlib library data error."},
+        FailureCase{"notzip.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
+        FailureCase{"empty.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
+        FailureCase{"lzma.zip", "", UWM_JOB_DONE,
+                    "These entries were not unpacked: packed.txt (compression or encryption "
+                    "method not supported)"}),
+    [](const auto& info) {
+        std::string name = fs::path(info.param.archive).stem().string();
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name + "_" + std::to_string(info.index);
+    });
+
+TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
+    ScratchFolder folder;
+    WriteFile(folder / "bad.txt", "older");
+    const auto run = Unpack("crc.zip", folder.path());
+    EXPECT_EQ(ReadFile(folder / "bad.txt"), "older");
+    EXPECT_TRUE(run->job.currentOutputPath.empty());
+}
+
+TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
+    ScratchFolder folder;
+    const auto run = Unpack("lzma.zip", folder.path());
+    EXPECT_EQ(UnpackedFiles(folder.path(), "lzma.zip"),
+              (std::map<std::string, std::string>{{"plain.txt", "stored data\n"}}));
+    // The declined entry counts in the total, so the bar stops short.
+    EXPECT_LT(run->job.bytesDone, run->job.totalBytes);
+    EXPECT_EQ(run->job.resultPath, (folder / "packed.txt").string());
+}
+
+TEST(UnpackZipWorker, MissingArchiveNamesTheFile) {
+    ScratchFolder folder;
+    UnpackRun run;
+    run.job.sourcePath = (folder / "gone.zip").string();
+    UnpackZipWorker(run.job, run.sink);
+    ASSERT_EQ(run.job.errors.size(), 1u);
+    EXPECT_NE(run.job.errors[0].find(run.job.sourcePath), std::string::npos) << run.job.errors[0];
+    EXPECT_EQ(run.sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+}
+
+TEST(UnpackZipWorker, EmptySourcePostsDoneAtOnce) {
+    UnpackRun run;
+    UnpackZipWorker(run.job, run.sink);
+    EXPECT_EQ(run.sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_TRUE(run.job.errors.empty());
+}
+
+TEST(UnpackZipWorker, PasswordRestartWritesPlainThenBoth) {
+    ScratchFolder folder;
+    const auto first = Unpack("mixed.zip", folder.path());
+    EXPECT_EQ(first->LastMessage(), UWM_NEED_PASSWORD);
+    EXPECT_EQ(UnpackedFiles(folder.path(), "mixed.zip"),
+              (std::map<std::string, std::string>{{"plain.txt", "plain\n"}}));
+
+    const auto second = Unpack("mixed.zip", folder.path(), "secret");
+    EXPECT_EQ(second->LastMessage(), UWM_JOB_DONE);
+    EXPECT_EQ(
+        UnpackedFiles(folder.path(), "mixed.zip"),
+        (std::map<std::string, std::string>{{"plain.txt", "plain\n"}, {"hidden.txt", "hidden\n"}}));
+}
+
+TEST(UnpackZipWorker, ReplacesAReadOnlyFileWithoutAsking) {
+    ScratchFolder folder;
+    WriteFile(folder / "text.txt", "old");
+    fs::permissions(folder / "text.txt", fs::perms::owner_read);
+    const auto run = Unpack("infozip.zip", folder.path());
+    EXPECT_TRUE(run->job.errors.empty());
+    EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
+}
+
+TEST(UnpackZipWorker, CancelDuringTheSizePassWritesNothing) {
+    ScratchFolder folder;
+    fs::copy_file(Fixture("infozip.zip"), folder / "infozip.zip");
+    UnpackRun run;
+    run.job.sourcePath = (folder / "infozip.zip").string();
+    run.job.cancelRequested = true;
+    UnpackZipWorker(run.job, run.sink);
+    EXPECT_EQ(run.sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_TRUE(run.job.errors.empty());
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"infozip.zip"});
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
