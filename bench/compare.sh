@@ -16,29 +16,7 @@ mkdir -p "$corpus" "$out"
 [ -d "$corpus/include" ] || cp -r /usr/include "$corpus/include"
 [ -f "$corpus/big.bin" ] || head -c 256M /dev/urandom >"$corpus/big.bin"
 
-# Prints "seconds peak-KiB" for one command.
-timed() {
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-        /Maximum resident set size/ { m = $2 }
-        END { print s, m }' "$work/time.txt"
-}
-
-# row LABEL CONTENT_BYTES CLEAN_COMMAND -- COMMAND...: the median of RUNS runs, each after CLEAN.
-row() {
-    local label=$1 bytes=$2 clean=$3
-    shift 4
-    local results=()
-    for ((i = 0; i < runs; i++)); do
-        eval "$clean"
-        sync
-        results+=("$(timed "$@")")
-    done
-    printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p" |
-        awk -v label="$label" -v bytes="$bytes" '{
-            printf "| %s | %.2f | %.1f | %d |\n", label, $1, bytes / 1048576 / $1, $2 / 1024 }'
-}
+source "$(dirname "$0")/timing.sh"
 
 include_bytes=$(find "$corpus/include" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 big_bytes=$(stat -c %s "$corpus/big.bin")
