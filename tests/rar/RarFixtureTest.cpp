@@ -60,12 +60,6 @@ void ExpectLink(const fs::path& link, const std::string& target) {
 // can see, and why. A good one among them must still never end in a claimed success.
 const std::map<std::string, std::string> kKnownLimits = {
     {"rar3_lowdist_reset.rar", "libunarr fails this RAR 2.9 stream's CRC"},
-    {"rar5_main_block_extra_bytes.rar",
-     "libarchive 3.6.2, with its own file reader too, reads the next header from the unused "
-     "bytes at the end of the main header"},
-    {"rar5_skip_block_extra_bytes.rar",
-     "libarchive 3.6.2, with its own file reader too, reads the next header from the unused "
-     "bytes of a block it skips"},
     {"rar5_invalid_hash_valid_htime_exfld.rar",
      "nothing to detect: a hash record of a type no RAR version defines, which readers skip; "
      "the data matches its CRC32"},
