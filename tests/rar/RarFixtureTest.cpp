@@ -127,6 +127,24 @@ TEST_F(RarFixtureTest, EveryGoodArchiveUnpacksToExactlyItsFilesFromEveryVolume) 
     }
 }
 
+// The manifest lists files only; these archives also hold an empty folder.
+TEST_F(RarFixtureTest, EmptyFoldersAreCreated) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rar_compress_normal.rar", "testemptydir"},
+        {"rar_multivolume.part0001.rar", "testemptydir"},
+        {"rar_multivolume_uncompressed_files.part01.rar", "testdir/testemptysubdir"},
+    };
+    for (const auto& [first, folder] : cases) {
+        SCOPED_TRACE(first);
+        const auto record = Record(first);
+        ASSERT_TRUE(record);
+        TempFolder temp;
+        CopyVolumes(*record, temp.Path());
+        EXPECT_TRUE(RunUnpackJob(temp.Path() / first).errors.empty());
+        EXPECT_TRUE(fs::is_directory(temp.Path() / folder));
+    }
+}
+
 TEST_F(RarFixtureTest, EveryDamagedArchiveEndsWithAnErrorAndWritesOnlyInsideItsFolder) {
     for (const auto& record : WithStatus("damaged")) {
         if (kKnownLimits.contains(record.first)) continue;
