@@ -11,6 +11,7 @@
 
 #include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
+#include "rar/UniqueFd.h"
 
 namespace tarnwick {
 namespace {
@@ -32,20 +33,6 @@ constexpr unsigned kMainVolumeFlags = 0x0001 | 0x0010 | 0x0100;
 constexpr std::size_t kFileHeaderFixed = 32;
 constexpr std::size_t kLargeFields = 8;
 constexpr std::size_t kCopyBlock = 64 * 1024;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool ReadAt(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size) {
     return ::pread(fd, buffer, size, offset) == static_cast<ssize_t>(size);
@@ -90,7 +77,7 @@ public:
     // False when the join cannot go on: a write failed, a volume ends inside its data, or cancel.
     bool JoinVolume(const std::string& volume, bool first) {
         const RarArchiveInfo info = ReadRarArchive(volume);
-        const Descriptor fd(::open(volume.c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd fd(::open(volume.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() < 0 || info.format != RarFormat::Rar15) return Damage();
         std::int64_t offset = info.signatureOffset + kMarkerSize;
         const auto main = ReadBlock(fd.Get(), offset);
@@ -215,7 +202,7 @@ private:
     }
 
     bool CopyData(const DataPart& part) {
-        const Descriptor fd(::open(part.volume.c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd fd(::open(part.volume.c_str(), O_RDONLY | O_CLOEXEC));
         for (std::int64_t done = 0; done < part.size;) {
             if (m_cancel) return false;
             const auto want = static_cast<std::size_t>(
@@ -255,7 +242,7 @@ std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set,
     std::unique_ptr<JoinedVolumes> joined(new JoinedVolumes);
     std::string pattern =
         (std::filesystem::temp_directory_path() / "tarnwick-volumes-XXXXXX").string();
-    const Descriptor out(::mkstemp(pattern.data()));
+    const UniqueFd out(::mkstemp(pattern.data()));
     if (out.Get() < 0) return nullptr;
     joined->m_path = pattern;
     joined->m_firstVolume = set.volumes.front();
