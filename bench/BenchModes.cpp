@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "jobs/PathRules.h"
+#include "rar/UnpackRarWorker.h"
 #include "zip/CreateZipWorker.h"
 #include "zip/UnpackZipWorker.h"
 
@@ -38,6 +39,8 @@ void PrepareCreate(JobState& job, const std::string& source) {
 constexpr BenchMode kModes[] = {
     {"unpack-zip", "a .zip archive (unpacked beside itself)", PrepareUnpack, UnpackZipWorker},
     {"create-zip", "a file or folder (archive written beside it)", PrepareCreate, CreateZipWorker},
+    {"unpack-rar", "a .rar archive or any volume of a set (unpacked beside it)", PrepareUnpack,
+     UnpackRarWorker},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,16 +11,29 @@
 #include <cstring>
 #include <string_view>
 
+#include "rar/RarHeaderReader.h"
+
 namespace tarnwick {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-// One volume as libarchive sees it: a stream that starts at the archive's signature.
+// A run of a volume as libarchive sees it: bytes of the file, or bytes of our own.
+struct Piece {
+    std::int64_t fileOffset = 0;
+    std::int64_t size = 0;
+    std::string own;  // when not empty, the piece's bytes
+};
+
+// One volume as libarchive sees it: a stream that starts at the archive's signature, with the
+// header reader's edits applied for the blocks libarchive stumbles on.
 struct VolumeStream {
     std::string path;
     std::int64_t start = 0;
     int fd = -1;
+    std::vector<Piece> pieces;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
     struct LibarchiveEngineState* state = nullptr;
 };
 
@@ -34,15 +48,32 @@ bool Contains(const char* text, std::string_view part) {
     return text && std::string_view(text).find(part) != std::string_view::npos;
 }
 
+void CutIntoPieces(VolumeStream& volume, std::int64_t fileSize) {
+    std::int64_t at = volume.start;
+    for (auto& edit : ReadRarArchive(volume.path).streamEdits) {
+        if (edit.offset < at || edit.offset + edit.size > fileSize) continue;
+        volume.pieces.push_back({at, edit.offset - at, {}});
+        const auto replacementSize = static_cast<std::int64_t>(edit.replacement.size());
+        volume.pieces.push_back({0, replacementSize, std::move(edit.replacement)});
+        at = edit.offset + edit.size;
+    }
+    volume.pieces.push_back({at, std::max<std::int64_t>(0, fileSize - at), {}});
+    volume.size = 0;
+    for (const auto& piece : volume.pieces) volume.size += piece.size;
+}
+
 int OpenVolume(archive* a, void* data) {
     auto* volume = static_cast<VolumeStream*>(data);
     if (volume->fd >= 0) return ARCHIVE_OK;
     volume->fd = ::open(volume->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (volume->fd < 0 || ::lseek(volume->fd, volume->start, SEEK_SET) < 0) {
+    struct stat status {};
+    if (volume->fd < 0 || ::fstat(volume->fd, &status) != 0) {
         archive_set_error(a, errno, "cannot open volume");
         volume->state->readFailed = true;
         return ARCHIVE_FATAL;
     }
+    if (volume->pieces.empty()) CutIntoPieces(*volume, status.st_size);
+    volume->position = 0;
     volume->state->currentVolume = volume->path;
     return ARCHIVE_OK;
 }
@@ -62,39 +93,58 @@ int SwitchVolume(archive* a, void* from, void* to) {
 la_ssize_t ReadVolume(archive* a, void* data, const void** block) {
     auto* volume = static_cast<VolumeStream*>(data);
     if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return -1;
-    const ssize_t got = ::read(volume->fd, volume->state->buffer.data(), kReadBlock);
-    if (got < 0) {
-        archive_set_error(a, errno, "read error");
-        volume->state->readFailed = true;
-        return -1;
+    char* buffer = volume->state->buffer.data();
+    *block = buffer;
+    std::int64_t pieceStart = 0;
+    for (const auto& piece : volume->pieces) {
+        const std::int64_t into = volume->position - pieceStart;
+        pieceStart += piece.size;
+        if (into >= piece.size) continue;
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(piece.size - into, static_cast<std::int64_t>(kReadBlock)));
+        if (!piece.own.empty()) {
+            std::copy_n(piece.own.data() + into, want, buffer);
+            volume->position += static_cast<std::int64_t>(want);
+            return static_cast<la_ssize_t>(want);
+        }
+        const ssize_t got = ::pread(volume->fd, buffer, want, piece.fileOffset + into);
+        if (got < 0) {
+            archive_set_error(a, errno, "read error");
+            volume->state->readFailed = true;
+            return -1;
+        }
+        volume->position += got;
+        return got;
     }
-    *block = volume->state->buffer.data();
-    return got;
+    return 0;
 }
 
 la_int64_t SeekVolume(archive* a, void* data, la_int64_t offset, int whence) {
     auto* volume = static_cast<VolumeStream*>(data);
     if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return ARCHIVE_FATAL;
-    const off_t base = whence == SEEK_SET ? volume->start : 0;
-    const off_t at = ::lseek(volume->fd, base + offset, whence);
-    if (at < 0) return ARCHIVE_FATAL;
-    return at - volume->start;
+    const std::int64_t base = whence == SEEK_CUR   ? volume->position
+                              : whence == SEEK_END ? volume->size
+                                                   : 0;
+    if (base + offset < 0) return ARCHIVE_FATAL;
+    volume->position = base + offset;
+    return volume->position;
 }
 
 la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
     auto* volume = static_cast<VolumeStream*>(data);
     if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return 0;
-    const off_t from = ::lseek(volume->fd, 0, SEEK_CUR);
-    const off_t end = ::lseek(volume->fd, 0, SEEK_END);
-    const off_t to = std::min<off_t>(from + request, end);
-    ::lseek(volume->fd, to, SEEK_SET);
-    return to - from;
+    const std::int64_t skipped =
+        std::clamp<std::int64_t>(volume->size - volume->position, 0, request);
+    volume->position += skipped;
+    return skipped;
 }
 
 class LibarchiveEngine : public RarEngine {
 public:
     explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
-        for (const auto& path : set.volumes) m_state.volumes.push_back({path, 0, -1, &m_state});
+        for (const auto& path : set.volumes) {
+            m_state.volumes.push_back({path, 0, -1, {}, 0, 0, &m_state});
+        }
         if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
         if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();
     }

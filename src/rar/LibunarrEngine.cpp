@@ -74,6 +74,7 @@ public:
         for (auto& header : ReadRarArchive(m_path).entries) {
             m_headers.emplace(header.headerOffset, std::move(header));
         }
+        m_nextFolder = m_headers.begin();
     }
     ~LibunarrEngine() override {
         if (m_archive) ar_close_archive(m_archive);
@@ -90,7 +91,7 @@ public:
         }
         if (!m_archive) return EngineOutcome::EndOfArchive;
         if (!ar_parse_entry(m_archive)) {
-            if (ar_at_eof(m_archive)) return EngineOutcome::EndOfArchive;
+            if (ar_at_eof(m_archive)) return NextFolder(entry);
             // libunarr cannot resynchronise after a header it could not read
             ar_close_archive(m_archive);
             m_archive = nullptr;
@@ -129,9 +130,24 @@ public:
     std::string CurrentVolume() const override { return m_path; }
 
 private:
+    // libunarr passes over folder entries; our headers list them, handed out after the files.
+    EngineOutcome NextFolder(EngineEntry& entry) {
+        for (; m_nextFolder != m_headers.end(); ++m_nextFolder) {
+            const RarEntryHeader& header = m_nextFolder->second;
+            if (!header.folder || !IsValidUtf8(header.name)) continue;
+            entry = {};
+            entry.name = header.name;
+            entry.kind = EntryKind::Folder;
+            ++m_nextFolder;
+            return EngineOutcome::Ok;
+        }
+        return EngineOutcome::EndOfArchive;
+    }
+
     std::string m_path;
     MappedArchive m_mapped;
     std::map<std::int64_t, RarEntryHeader> m_headers;
+    std::map<std::int64_t, RarEntryHeader>::const_iterator m_nextFolder;
     ar_stream* m_stream = nullptr;
     ar_archive* m_archive = nullptr;
     bool m_opened = false;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "rar/UniqueFd.h"
+
 namespace tarnwick {
 namespace {
 
@@ -33,25 +35,6 @@ std::string TemporaryName(const std::string& name) {
     static std::atomic<unsigned> counter = 0;
     return "." + name + ".tarnwick-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
-
-class FolderHandle {
-public:
-    explicit FolderHandle(int fd) : m_fd(fd) {}
-    ~FolderHandle() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-    void Reset(int fd) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -94,8 +77,8 @@ std::string OutputTree::FullPath(const std::string& relative) const {
 }
 
 int OutputTree::OpenParent(const std::string& relative, bool create) const {
-    FolderHandle folder(::open(m_destination.empty() ? "." : m_destination.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(m_destination.empty() ? "." : m_destination.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     auto parts = Components(relative);
     parts.pop_back();
     for (const auto& part : parts) {
@@ -111,7 +94,7 @@ int OutputTree::OpenParent(const std::string& relative, bool create) const {
 }
 
 bool OutputTree::MakeFolder(const std::string& relative) {
-    const FolderHandle parent(OpenParent(relative, true));
+    const UniqueFd parent(OpenParent(relative, true));
     if (parent.Get() < 0) return false;
     const std::string name = BaseName(relative);
     if (::mkdirat(parent.Get(), name.c_str(), 0777) == 0) return true;
@@ -122,7 +105,7 @@ bool OutputTree::MakeFolder(const std::string& relative) {
 }
 
 std::unique_ptr<OutputTree::PendingFile> OutputTree::BeginFile(const std::string& relative) {
-    FolderHandle parent(OpenParent(relative, true));
+    UniqueFd parent(OpenParent(relative, true));
     if (parent.Get() < 0) return nullptr;
     const std::string name = BaseName(relative);
     const std::string temporary = TemporaryName(name);
@@ -136,7 +119,7 @@ std::unique_ptr<OutputTree::PendingFile> OutputTree::BeginFile(const std::string
 
 bool OutputTree::MakeSymlink(const std::string& relative, const std::string& target) {
     if (!LinkStaysInside(relative, target)) return false;
-    const FolderHandle parent(OpenParent(relative, true));
+    const UniqueFd parent(OpenParent(relative, true));
     if (parent.Get() < 0) return false;
     const std::string name = BaseName(relative);
     const std::string temporary = TemporaryName(name);
@@ -151,8 +134,8 @@ bool OutputTree::MakeSymlink(const std::string& relative, const std::string& tar
 
 bool OutputTree::MakeHardlink(const std::string& relative, const std::string& targetRelative) {
     if (!m_written.contains(targetRelative)) return false;
-    const FolderHandle source(OpenParent(targetRelative, false));
-    const FolderHandle parent(OpenParent(relative, true));
+    const UniqueFd source(OpenParent(targetRelative, false));
+    const UniqueFd parent(OpenParent(relative, true));
     if (source.Get() < 0 || parent.Get() < 0) return false;
     const std::string name = BaseName(relative);
     const std::string temporary = TemporaryName(name);

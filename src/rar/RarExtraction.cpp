@@ -1,6 +1,8 @@
 // The extraction run (engine operation E4): walks the engine's entries and writes them through
 // the output tree, with every hook of the message layer live.
 
+#include <filesystem>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
 #include "rar/OutputTree.h"
+#include "rar/RarVolumeJoin.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick {
@@ -17,22 +20,28 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
-// libarchive reads RAR 5.0 and every volume set; libunarr reads single RAR 1.5-4.x archives,
-// solid ones and streams libarchive decodes wrongly included. RAR 1.4 has no engine.
-RarEngineFactory EngineFor(const RarArchiveInfo& info, const VolumeSet& set) {
+// libarchive reads RAR 5.0, volume sets included; libunarr reads RAR 1.5-4.x, solid archives
+// and streams libarchive decodes wrongly included, and their volume sets once joined into one
+// archive. RAR 1.4 has no engine.
+RarEngineFactory EngineFor(const RarArchiveInfo& info) {
     if (info.format == RarFormat::Rar50) return OpenLibarchiveEngine;
-    if (info.format != RarFormat::Rar15) return nullptr;
-    return info.volume || set.volumes.size() > 1 ? OpenLibarchiveEngine : OpenLibunarrEngine;
+    if (info.format == RarFormat::Rar15) return OpenLibunarrEngine;
+    return nullptr;
 }
 
 class ExtractionRun {
 public:
-    ExtractionRun(CUnrarDriver& driver, RarEngine& engine, bool archiveHasEncryptedEntries,
+    // encryptedNames: the entries our header reader saw marked encrypted.
+    // joined: the volume set the engine reads as one archive, or null.
+    ExtractionRun(CUnrarDriver& driver, RarEngine& engine, const JoinedVolumes* joined,
+                  bool archiveHasEncryptedEntries, std::set<std::string> encryptedNames,
                   bool havePassword)
         : m_driver(driver),
           m_engine(engine),
+          m_joined(joined),
           m_tree(driver.destination),
           m_encrypted(archiveHasEncryptedEntries),
+          m_encryptedNames(std::move(encryptedNames)),
           m_havePassword(havePassword) {}
 
     // Returns how many entries were written.
@@ -41,6 +50,7 @@ public:
         for (;;) {
             EngineEntry entry;
             const EngineOutcome outcome = m_engine.NextEntry(entry);
+            if (outcome == EngineOutcome::Ok) m_entryName = entry.name;
             FollowVolume();
             if (outcome == EngineOutcome::EndOfArchive) break;
             if (outcome != EngineOutcome::Ok) {
@@ -52,15 +62,23 @@ public:
                 entry.name == continuedEntry) {
                 continue;
             }
-            if (entry.encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
+            // a library may take the data of an entry marked encrypted for plain text
+            const bool encrypted = entry.encrypted || m_encryptedNames.contains(entry.name);
+            if (encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
             if (!WriteEntry(entry)) break;
         }
         return m_written;
     }
 
 private:
+    // The volume being read: of a joined set, the one in which the current entry ends.
+    std::string CurrentVolume() const {
+        return m_driver.OriginalVolumeOf(m_joined ? m_joined->VolumeOf(m_entryName)
+                                                  : m_engine.CurrentVolume());
+    }
+
     void FollowVolume() {
-        const std::string volume = m_driver.OriginalVolumeOf(m_engine.CurrentVolume());
+        const std::string volume = CurrentVolume();
         if (!volume.empty() && volume != m_driver.archiveName) m_driver.OnVolumeOpened(volume);
     }
 
@@ -87,7 +105,7 @@ private:
                 subject = m_driver.archiveName;
                 break;
             case MessageSubject::VolumePath:
-                subject = m_driver.OriginalVolumeOf(m_engine.CurrentVolume());
+                subject = CurrentVolume();
                 if (subject.empty()) subject = m_driver.archiveName;
                 break;
             case MessageSubject::EntryName:
@@ -200,8 +218,11 @@ private:
 
     CUnrarDriver& m_driver;
     RarEngine& m_engine;
+    const JoinedVolumes* m_joined;
+    std::string m_entryName;
     OutputTree m_tree;
     bool m_encrypted;
+    std::set<std::string> m_encryptedNames;
     bool m_havePassword;
     std::vector<char> m_buffer = std::vector<char>(kBlockSize);
     int m_written = 0;
@@ -220,21 +241,38 @@ void CUnrarDriver::Extract(const std::string& archive) {
         OnPasswordNeeded();
     }
     int written = 0;
+    std::unique_ptr<JoinedVolumes> joined;
     if (info.IsRar()) {
         VolumeSet set = CollectVolumes(archive, true);
-        bool encryptedEntries = info.encryptedHeaders;
+        std::set<std::string> encryptedNames;
         for (const auto& volume : set.volumes) {
-            encryptedEntries = encryptedEntries || ReadRarArchive(volume).AnyEntryEncrypted();
+            for (const auto& entry : ReadRarArchive(volume).entries) {
+                if (entry.encrypted) encryptedNames.insert(entry.name);
+            }
         }
-        // Not every engine tells an encrypted entry from a plain one, so the headers decide.
-        if (encryptedEntries && m_password.empty()) OnPasswordNeeded();
-        if (encryptedEntries) {
+        const bool encryptedEntries = info.encryptedHeaders || !encryptedNames.empty();
+        if (encryptedEntries && !m_password.empty()) {
             const auto plain = ApplyPassword(set, m_password);
             if (!plain) return;
             set = *plain;
         }
         const RarEngineFactory open =
-            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info, set);
+            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);
+        // libunarr reads one archive only: a volume set is joined into one first
+        if (open == OpenLibunarrEngine && (info.volume || set.volumes.size() > 1)) {
+            joined = JoinedVolumes::Join(set, job.cancelRequested);
+            if (!joined) {
+                if (job.cancelRequested) {
+                    RecordExitCode(255);
+                    StopRun(255);
+                }
+                ReportMessage(RarMessage::WriteError,
+                              std::filesystem::temp_directory_path().c_str());
+                RecordExitCode(5);
+                return;
+            }
+            set = joined->Set();
+        }
         if (open) {
             std::string continued;
             if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
@@ -243,14 +281,15 @@ void CUnrarDriver::Extract(const std::string& archive) {
                 RecordExitCode(6);
             }
             EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
-            ExtractionRun run(*this, engine, encryptedEntries, !m_password.empty());
+            ExtractionRun run(*this, engine, joined.get(), encryptedEntries,
+                              std::move(encryptedNames), !m_password.empty());
             written = run.WalkEntries(continued);
         } else {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         }
     }
     // a library may pass over a header it should have refused; ours does not
-    if (info.headerDamaged && job.errors.empty()) {
+    if ((info.headerDamaged || (joined && joined->Damaged())) && job.errors.empty()) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
         RecordExitCode(3);
     }

@@ -1,7 +1,5 @@
 #include "rar/RarHeaderReader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "rar/RarBytes.h"
 
 namespace tarnwick {
 namespace {
@@ -45,6 +45,7 @@ constexpr std::uint64_t kEncryption5 = 4;
 constexpr std::uint64_t kEnd5 = 5;
 constexpr std::uint64_t kHasExtra5 = 0x01;
 constexpr std::uint64_t kHasData5 = 0x02;
+constexpr std::uint64_t kSkipIfUnknown5 = 0x04;
 constexpr std::uint64_t kSplitBefore5 = 0x08;
 constexpr std::uint64_t kSplitAfter5 = 0x10;
 constexpr std::uint64_t kMainVolume5 = 0x01;
@@ -66,17 +67,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size) {
     return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
-}
-
-unsigned Le16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
-std::uint32_t Le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
-    return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
 }
 
 std::string SlashSeparated(std::string name) {
@@ -121,7 +111,7 @@ bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
     if (size < 7) return false;
     std::vector<unsigned char> block(size);
     if (!ReadAt(file, offset, block.data(), size)) return false;
-    return (Crc32(block.data() + 2, size - 2) & 0xffff) == Le16(head);
+    return HeaderCrc15(block.data(), size) == Le16(head);
 }
 
 bool ValidHeader50(std::FILE* file, std::int64_t offset) {
@@ -221,7 +211,7 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         }
         // every archive opens with its main header; an entry header carries its own checksum
         if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
-        if (type == kFileBlock && (Crc32(h.data() + 2, size - 2) & 0xffff) != Le16(h.data())) {
+        if (type == kFileBlock && HeaderCrc15(h.data(), size) != Le16(h.data())) {
             info.headerDamaged = true;
         }
         std::int64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;
@@ -244,6 +234,36 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         }
         offset += size + dataSize;
     }
+}
+
+std::string Vint(std::uint64_t value) {
+    std::string bytes;
+    for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<char>((value & 0x7f) | 0x80));
+    bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// A whole RAR 5.0 block around body: its checksum, its size, then the body.
+std::string Block50(const std::string& body) {
+    std::string block = Vint(body.size()) + body;
+    unsigned char crc[4];
+    PutLe32(crc, Crc32(reinterpret_cast<const unsigned char*>(block.data()), block.size()));
+    return std::string(reinterpret_cast<const char*>(crc), sizeof crc) + block;
+}
+
+// The main header's fields without the extra area, when the header holds bytes beyond both.
+std::optional<std::string> ShortMainHeader50(VintReader main, std::uint64_t blockFlags,
+                                             std::uint64_t extraSize) {
+    const auto archiveFlags = main.Next();
+    const auto volumeNumber = archiveFlags && (*archiveFlags & kMainNumbered5)
+                                  ? main.Next()
+                                  : std::optional<std::uint64_t>(0);
+    if ((blockFlags & kHasData5) || !archiveFlags || !volumeNumber || extraSize >= main.Left()) {
+        return std::nullopt;
+    }
+    std::string body = Vint(kMain5) + Vint(blockFlags & ~kHasExtra5) + Vint(*archiveFlags);
+    if (*archiveFlags & kMainNumbered5) body += Vint(*volumeNumber);
+    return Block50(body);
 }
 
 void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t blockFlags,
@@ -314,7 +334,8 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         }
         std::vector<unsigned char> checked(head + 4, head + 4 + sizeReader.Position());
         checked.insert(checked.end(), body.begin(), body.end());
-        if (Crc32(checked.data(), checked.size()) != Le32(head)) info.headerDamaged = true;
+        const bool intact = Crc32(checked.data(), checked.size()) == Le32(head);
+        if (!intact) info.headerDamaged = true;
         VintReader reader(body.data(), body.size());
         const auto type = reader.Next();
         const auto flags = reader.Next();
@@ -327,7 +348,10 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         if (*flags & kHasExtra5) extraSize = reader.Next().value_or(0);
         if (*flags & kHasData5) dataSize = reader.Next().value_or(0);
         const unsigned char* specific = reader.Here();
+        const std::int64_t blockSize = bodyAt + static_cast<std::int64_t>(body.size()) - offset;
         if (*type == kMain5) {
+            auto shorter = ShortMainHeader50({specific, reader.Left()}, *flags, extraSize);
+            if (intact && shorter) info.streamEdits.push_back({offset, blockSize, *shorter});
             VintReader main(specific, reader.Left());
             const std::uint64_t archiveFlags = main.Next().value_or(0);
             info.volume = archiveFlags & kMainVolume5;
@@ -347,6 +371,11 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         if (dataSize > std::uint64_t(INT64_MAX / 2)) {
             info.headerDamaged = true;
             return;
+        }
+        const bool knownType = *type >= kMain5 && *type <= kEnd5;
+        if (intact && !knownType && (*flags & kSkipIfUnknown5)) {
+            info.streamEdits.push_back(
+                {offset, blockSize + static_cast<std::int64_t>(dataSize), {}});
         }
         offset = bodyAt + static_cast<std::int64_t>(body.size() + dataSize);
     }

@@ -31,6 +31,17 @@ struct RarEntryHeader {
     bool continuesInNext = false;
 };
 
+// A change to a RAR 5.0 archive's bytes that keeps its meaning, for a library that stumbles on
+// the original: [offset, offset + size) of the file reads as replacement (empty: as nothing).
+// A block of an unknown type marked "skip if unknown" is dropped; a main header holding bytes
+// beyond its fields and its extra area is written with its fields only (its one extra record,
+// the quick-open locator, is optional).
+struct RarStreamEdit {
+    std::int64_t offset = 0;  // from the file's start
+    std::int64_t size = 0;
+    std::string replacement;
+};
+
 struct RarArchiveInfo {
     bool opened = false;  // false: the file could not be opened at all
     RarFormat format = RarFormat::None;
@@ -43,6 +54,7 @@ struct RarArchiveInfo {
     bool hasNextVolume = false;
     bool headerDamaged = false;  // the walk met a header it could not read
     std::vector<RarEntryHeader> entries;
+    std::vector<RarStreamEdit> streamEdits;  // in file order
 
     bool IsRar() const { return format != RarFormat::None; }
     bool IsLaterVolume() const { return volume && !firstVolume; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "RarTestSupport.h"
@@ -68,6 +69,72 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     EXPECT_FALSE(job.currentOutputPath.empty());
     EXPECT_FALSE(fs::exists(job.currentOutputPath));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
+}
+
+// Points TMPDIR at a folder while it lives, so that a test sees the temporary files a run leaves.
+class TemporaryFilesIn {
+public:
+    explicit TemporaryFilesIn(const fs::path& folder) {
+        if (const char* previous = std::getenv("TMPDIR")) m_previous = previous;
+        fs::create_directory(folder);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFilesIn() {
+        if (m_previous) {
+            ::setenv("TMPDIR", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
+    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+// A RAR 2.9 set is joined into one archive in a private temporary file for libunarr.
+TEST(RarDriverTest, AJoinedSetWithoutItsLastVolumeKeepsWhatEndedBeforeAndNoTemporaryFile) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
+    TempFolder temp;
+    const fs::path destination = temp.Path() / "destination";
+    fs::create_directory(destination);
+    CopyVolumes(record, destination);
+    fs::remove(destination / "rar_multivolume.part0004.rar");
+    JobOutcome outcome;
+    {
+        const TemporaryFilesIn scratch(temp.Path() / "scratch");
+        outcome = RunUnpackJob(destination / "rar_multivolume.part0001.rar");
+    }
+    EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch"));
+    EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    // the entry that goes on into the missing volume is reported and removed; the one before it
+    // is whole
+    EXPECT_EQ(outcome.errors,
+              (std::vector<std::string>{
+                  "\nCannot find volume " + (destination / "rar_multivolume.part0004.rar").string(),
+                  "\nLibarchiveAddingTest.html - CRC failed"}));
+    EXPECT_EQ(fs::file_size(destination / "ppmd_lzss_conversion_test.txt"), 241647978u);
+    EXPECT_FALSE(fs::exists(destination / "LibarchiveAddingTest.html"));
+}
+
+TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    TempFolder temp;
+    CopyVolumes(ReadFixtureTable().at("rar_multivolume.part0001.rar"), temp.Path());
+    JobState job;
+    job.sourcePath = (temp.Path() / "rar_multivolume.part0001.rar").string();
+    job.cancelRequested = true;
+    RecordingSink sink(job);
+    CUnrarDriver driver(job, sink);
+    {
+        const TemporaryFilesIn scratch(temp.Path() / "scratch");
+        EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
+    }
+    EXPECT_TRUE(job.errors.empty());
+    EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 5);  // 4 volumes, scratch
 }
 
 // An engine that never answers, as libraries do on some damaged archives.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "RarTestSupport.h"
+#include "rar/RarHeaderReader.h"
 
 // libarchive asks malloc for absurd sizes on some damaged archives and copes with the null it
 // gets back; the address sanitizer must return that null too rather than end the test.
@@ -55,20 +56,18 @@ void ExpectLink(const fs::path& link, const std::string& target) {
     }
 }
 
-// Archives our engines cannot unpack correctly, and why. For these the job must still never
-// claim a success it did not have: it ends with an error text (or the password prompt).
+// Archives our engines cannot unpack correctly, and damaged ones whose damage no check of ours
+// can see, and why. A good one among them must still never end in a claimed success.
 const std::map<std::string, std::string> kKnownLimits = {
     {"rar3_lowdist_reset.rar", "libunarr fails this RAR 2.9 stream's CRC"},
-    {"rar_multivolume.part0001.rar",
-     "a RAR 2.9 volume set goes to libarchive, which decodes its PPMd/LZSS stream wrongly"},
-    {"rar5_main_block_extra_bytes.rar", "libarchive refuses the extra bytes of the main header"},
-    {"rar5_skip_block_extra_bytes.rar", "libarchive refuses the extra bytes of a block"},
-    {"rar5_invalid_hash_valid_htime_exfld.rar", "libarchive accepts it without a complaint"},
-    {"rar5_multiarchive_solid.part01.rar", "libarchive accepts it without a complaint"},
-    {"rar5_only_crypt_exfld.rar", "libarchive accepts it without a complaint"},
-    {"rar5_unsupported_exfld.rar", "libarchive accepts it without a complaint"},
-    {"rar_ppmd_use_after_free.rar", "its damaged header carries the encryption flag"},
-    {"rar_ppmd_use_after_free2.rar", "its damaged header carries the encryption flag"},
+    {"rar5_invalid_hash_valid_htime_exfld.rar",
+     "nothing to detect: a hash record of a type no RAR version defines, which readers skip; "
+     "the data matches its CRC32"},
+    {"rar5_multiarchive_solid.part01.rar",
+     "nothing to detect: every header checksum and every file's CRC32 match"},
+    {"rar5_unsupported_exfld.rar",
+     "nothing to detect: an extra record of an unknown type, which readers skip by design; the "
+     "data matches its CRC32"},
 };
 
 void ExpectUnpacksExactly(const FixtureRecord& record, const std::string& start) {
@@ -128,6 +127,24 @@ TEST_F(RarFixtureTest, EveryGoodArchiveUnpacksToExactlyItsFilesFromEveryVolume) 
     }
 }
 
+// The manifest lists files only; these archives also hold an empty folder.
+TEST_F(RarFixtureTest, EmptyFoldersAreCreated) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rar_compress_normal.rar", "testemptydir"},
+        {"rar_multivolume.part0001.rar", "testemptydir"},
+        {"rar_multivolume_uncompressed_files.part01.rar", "testdir/testemptysubdir"},
+    };
+    for (const auto& [first, folder] : cases) {
+        SCOPED_TRACE(first);
+        const auto record = Record(first);
+        ASSERT_TRUE(record);
+        TempFolder temp;
+        CopyVolumes(*record, temp.Path());
+        EXPECT_TRUE(RunUnpackJob(temp.Path() / first).errors.empty());
+        EXPECT_TRUE(fs::is_directory(temp.Path() / folder));
+    }
+}
+
 TEST_F(RarFixtureTest, EveryDamagedArchiveEndsWithAnErrorAndWritesOnlyInsideItsFolder) {
     for (const auto& record : WithStatus("damaged")) {
         if (kKnownLimits.contains(record.first)) continue;
@@ -137,8 +154,14 @@ TEST_F(RarFixtureTest, EveryDamagedArchiveEndsWithAnErrorAndWritesOnlyInsideItsF
         fs::create_directory(destination);
         CopyVolumes(record, destination);
         const JobOutcome outcome = RunUnpackJob(destination / record.first);
-        EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
-        EXPECT_FALSE(outcome.errors.empty());
+        // a header that marks entries encrypted is taken at its word: the job asks first
+        const RarArchiveInfo info = ReadRarArchive(destination / record.first);
+        if (info.encryptedHeaders || info.AnyEntryEncrypted()) {
+            EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_NEED_PASSWORD});
+        } else {
+            EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+            EXPECT_FALSE(outcome.errors.empty());
+        }
         std::vector<fs::path> outside;
         for (const auto& item : fs::directory_iterator(temp.Path())) outside.push_back(item);
         EXPECT_EQ(outside, std::vector<fs::path>{destination});
