@@ -231,7 +231,7 @@ private:
 }  // namespace
 
 void CUnrarDriver::Extract(const std::string& archive) {
-    const RarArchiveInfo info = ReadRarArchive(archive);
+    RarArchiveInfo info = ReadRarArchive(archive);
     if (!info.opened) {
         ReportMessage(RarMessage::CannotOpen, archive.c_str());
         RecordExitCode(6);
@@ -255,6 +255,8 @@ void CUnrarDriver::Extract(const std::string& archive) {
             const auto plain = ApplyPassword(set, m_password);
             if (!plain) return;
             set = *plain;
+            // the plain copy shows what encrypted headers hid
+            info = ReadRarArchive(set.volumes.front());
         }
         const RarEngineFactory open =
             m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <regex>
 #include <vector>
 
 #include "rar/RarVolumeNames.h"
@@ -48,6 +49,32 @@ std::string NextVolumeAfter(const std::string& path, bool newNaming) {
         next.replace(dot, std::string::npos, ".rar");
     }
     return next;
+}
+
+bool NewSchemeVolumeName(const std::string& path) {
+    static const std::regex pattern(R"(.*\.part[0-9]+(of[0-9]+)?\.rar)", std::regex::icase);
+    return std::regex_match(fs::path(path).filename().string(), pattern);
+}
+
+bool OldSchemeLaterVolumeName(const std::string& path) {
+    static const std::regex pattern(R"(.*\.[r-z][0-9][0-9])", std::regex::icase);
+    return std::regex_match(fs::path(path).filename().string(), pattern);
+}
+
+// Encrypted headers hide whether a next volume follows (RAR 5.0 hides every volume flag) until
+// the set is decrypted; then the names say what the flags would: name.partN.rar, or name.rar
+// followed by name.r00, name.r01 ...
+void VolumeFlagsFromName(RarArchiveInfo& info, const std::string& path) {
+    if (!info.encryptedHeaders) return;
+    if (!info.volume) {
+        const bool newNaming = NewSchemeVolumeName(path);
+        const bool oldLater = !newNaming && OldSchemeLaterVolumeName(path);
+        if (!newNaming && !oldLater && !Exists(NextVolumeAfter(path, false))) return;
+        info.volume = true;
+        info.newNaming = newNaming;
+        info.firstVolume = !oldLater && FirstVolumeName(path, newNaming) == path;
+    }
+    info.hasNextVolume = Exists(NextVolumeAfter(path, info.newNaming));
 }
 
 }  // namespace
@@ -118,12 +145,13 @@ int CUnrarDriver::Run(std::string archive, std::string destination, std::string 
 std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
     std::string result = archive;
     try {
-        const RarArchiveInfo info = ReadRarArchive(archive);
+        RarArchiveInfo info = ReadRarArchive(archive);
         if (!info.opened) {
             ReportMessage(RarMessage::CannotOpen, archive.c_str());
             return result;
         }
         if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
+        VolumeFlagsFromName(info, archive);
         if (!info.IsRar() || !info.volume || info.firstVolume) return result;
 
         std::string first = FirstVolumeName(archive, info.newNaming);
@@ -181,6 +209,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
 VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMissing) {
     VolumeSet set;
     RarArchiveInfo info = ReadRarArchive(first);
+    VolumeFlagsFromName(info, first);
     set.signatureOffset = info.signatureOffset;
     set.volumes.push_back(first);
     while (NeedsNextVolume(info) && set.volumes.size() < kMostVolumes && !job.cancelRequested) {
@@ -194,6 +223,7 @@ VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMiss
             next = other;
         }
         info = ReadRarArchive(next);
+        VolumeFlagsFromName(info, next);
         set.volumes.push_back(std::move(next));
     }
     return set;
