@@ -22,12 +22,7 @@
 namespace tarnwick {
 namespace {
 
-void Press(QWidget* dialog, const QString& text) {
-    for (auto* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text().remove('&') == text) return button->click();
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-}
+using testing::Press;
 
 TEST(EncryptedRarLoop, WrongPasswordThenRightOneUnpacks) {
     testing::GuiTestApp();

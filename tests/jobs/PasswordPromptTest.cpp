@@ -15,17 +15,12 @@
 namespace tarnwick {
 namespace {
 
+using testing::Press;
+
 using testing::ModalDriver;
 
 QString FirstLine(CPWDialog* prompt) {
     return prompt->findChildren<QLabel*>().at(0)->text();
-}
-
-void Press(QWidget* dialog, const QString& text) {
-    for (auto* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text().remove('&') == text) return button->click();
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
 }
 
 // The real prompt and the real message boxes, driven as a person would through a whole job:

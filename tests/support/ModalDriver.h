@@ -2,9 +2,12 @@
 // Plays a person at the keyboard: each step waits until a modal window of its kind is on top,
 // acts on it once, and waits for it to go away before the next step may act.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -61,5 +64,13 @@ private:
     std::deque<Step> m_steps;
     QList<QPointer<QWidget>> m_acted;
 };
+
+// Clicks the dialog's button whose text (without its mnemonic '&') is text.
+inline void Press(QWidget* dialog, const QString& text) {
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == text) return button->click();
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
 
 }  // namespace tarnwick::testing
