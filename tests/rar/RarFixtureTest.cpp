@@ -197,8 +197,8 @@ TEST_F(RarFixtureTest, EveryEncryptedArchiveAsksForThePassword) {
     }
 }
 
-// The passwords of these archives are not known: a guess is a wrong password, which brings the
-// prompt back; an encryption we cannot read ends with a clear text, never "damaged".
+// "secret" opens none of these archives: a wrong password brings the prompt back; an encryption we
+// cannot read ends with a clear text, never "damaged".
 TEST_F(RarFixtureTest, AWrongPasswordBringsThePromptBack) {
     for (const auto& record : WithStatus("encrypted")) {
         SCOPED_TRACE(record.first);
@@ -211,6 +211,28 @@ TEST_F(RarFixtureTest, AWrongPasswordBringsThePromptBack) {
         ASSERT_FALSE(outcome.errors.empty());
         EXPECT_EQ(Joined(outcome.errors).find("damaged"), std::string::npos)
             << Joined(outcome.errors);
+    }
+}
+
+// Three of the real archives open with "12345678". RAR itself made them, so they show that our
+// decryption reads what RAR writes: encrypted data, encrypted headers, and an archive with only
+// some entries encrypted. The engine checks every file's CRC, so no error means the right bytes.
+TEST_F(RarFixtureTest, RealEncryptedArchivesOpenWithTheirPassword) {
+    for (const char* first :
+         {"rar_encryption_data.rar", "rar_encryption_header.rar", "rar_encryption_partially.rar"}) {
+        SCOPED_TRACE(first);
+        const auto record = Record(first);
+        ASSERT_TRUE(record);
+        TempFolder temp;
+        CopyVolumes(*record, temp.Path());
+        const JobOutcome outcome = RunUnpackJob(temp.Path() / first, "12345678");
+        EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
+        EXPECT_TRUE(outcome.errors.empty()) << Joined(outcome.errors);
+        for (const char* name : {"foo.txt", "bar.txt"}) {
+            std::ifstream file(temp.Path() / name, std::ios::binary);
+            const std::string content((std::istreambuf_iterator<char>(file)), {});
+            EXPECT_EQ(content, std::string("data of ") + name + "\n");
+        }
     }
 }
 
