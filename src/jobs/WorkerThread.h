@@ -16,7 +16,6 @@ public:
 
     void Start(std::function<void()> work);
     void Join();
-    bool Joinable() const { return m_thread.joinable(); }
 
 private:
     std::thread m_thread;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -44,19 +45,29 @@ EngineThread::EngineThread(RarEngineFactory open, VolumeSet set, const std::atom
             const int request = std::exchange(shared->request, kNoRequest);
             if (request == kQuit) break;
             lock.unlock();
-            if (!engine) engine = open(set);
             EngineEntry entry;
             std::size_t got = 0;
-            const EngineOutcome outcome =
-                request == kNextEntry
-                    ? engine->NextEntry(entry)
-                    : engine->ReadData({shared->block.data(), shared->wanted}, got);
-            std::string volume = engine->CurrentVolume();
+            std::string volume;
+            EngineOutcome outcome = EngineOutcome::CannotOpen;
+            // Nothing may leave this thread: an exception here would end the program.
+            try {
+                if (!engine) engine = open(set);
+                if (engine) {
+                    outcome = request == kNextEntry
+                                  ? engine->NextEntry(entry)
+                                  : engine->ReadData({shared->block.data(), shared->wanted}, got);
+                    volume = engine->CurrentVolume();
+                }
+            } catch (const std::bad_alloc&) {
+                outcome = EngineOutcome::OutOfMemory;
+            } catch (...) {
+                outcome = EngineOutcome::DataCorrupt;
+            }
             lock.lock();
             shared->entry = std::move(entry);
             shared->got = got;
             shared->outcome = outcome;
-            shared->currentVolume = std::move(volume);
+            if (!volume.empty()) shared->currentVolume = std::move(volume);
             shared->answered = true;
             shared->changed.notify_all();
         }

@@ -31,9 +31,11 @@ std::string BaseName(const std::string& relative) {
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
-std::string TemporaryName(const std::string& name) {
+// A name of its own length, not the target's: a long stored name plus a suffix could pass the
+// file system's limit.
+std::string TemporaryName() {
     static std::atomic<unsigned> counter = 0;
-    return "." + name + ".tarnwick-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    return ".tarnwick-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part";
 }
 
 }  // namespace
@@ -57,13 +59,15 @@ bool LinkStaysInside(const std::string& linkPath, std::string_view target) {
     if (target.empty() || target.front() == '/') return false;
     auto parts = Components(linkPath);
     parts.pop_back();  // the link's own name
+    bool descending = false;
     for (const auto& part : Components(target)) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            if (parts.empty()) return false;
+            // ".." after a name would climb out of that name, which may itself be a link
+            if (descending || parts.empty()) return false;
             parts.pop_back();
         } else {
-            parts.push_back(part);
+            descending = true;
         }
     }
     return true;
@@ -108,7 +112,7 @@ std::unique_ptr<OutputTree::PendingFile> OutputTree::BeginFile(const std::string
     UniqueFd parent(OpenParent(relative, true));
     if (parent.Get() < 0) return nullptr;
     const std::string name = BaseName(relative);
-    const std::string temporary = TemporaryName(name);
+    const std::string temporary = TemporaryName();
     const std::string full = FullPath(relative);
     const std::string tempPath = full.substr(0, full.size() - name.size()) + temporary;
     const int fd = ::openat(parent.Get(), temporary.c_str(),
@@ -122,7 +126,7 @@ bool OutputTree::MakeSymlink(const std::string& relative, const std::string& tar
     const UniqueFd parent(OpenParent(relative, true));
     if (parent.Get() < 0) return false;
     const std::string name = BaseName(relative);
-    const std::string temporary = TemporaryName(name);
+    const std::string temporary = TemporaryName();
     if (::symlinkat(target.c_str(), parent.Get(), temporary.c_str()) != 0) return false;
     if (::renameat(parent.Get(), temporary.c_str(), parent.Get(), name.c_str()) != 0) {
         ::unlinkat(parent.Get(), temporary.c_str(), 0);
@@ -137,8 +141,16 @@ bool OutputTree::MakeHardlink(const std::string& relative, const std::string& ta
     const UniqueFd source(OpenParent(targetRelative, false));
     const UniqueFd parent(OpenParent(relative, true));
     if (source.Get() < 0 || parent.Get() < 0) return false;
+    // Only a regular file: a second name for a symbolic link would read its target from another
+    // folder.
+    struct stat status {};
+    if (::fstatat(source.Get(), BaseName(targetRelative).c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0 ||
+        !S_ISREG(status.st_mode)) {
+        return false;
+    }
     const std::string name = BaseName(relative);
-    const std::string temporary = TemporaryName(name);
+    const std::string temporary = TemporaryName();
     if (::linkat(source.Get(), BaseName(targetRelative).c_str(), parent.Get(), temporary.c_str(),
                  0) != 0) {
         return false;

@@ -1,4 +1,4 @@
-// The extraction run (engine operation E4): walks the engine's entries and writes them through
+// The extraction run: walks the engine's entries and writes them through
 // the output tree, with every hook of the message layer live.
 
 #include <filesystem>

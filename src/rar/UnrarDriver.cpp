@@ -6,6 +6,7 @@
 #include <regex>
 #include <vector>
 
+#include "jobs/PathRules.h"
 #include "rar/RarVolumeNames.h"
 
 namespace tarnwick {
@@ -116,8 +117,10 @@ void CUnrarDriver::AcceptFailure() {
 int CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {
     job.resultPath.clear();
     // "C:" and "\\server\share" get their separator; other folders stay as they are
-    if (destination.size() == 2 && destination[1] == ':') destination += '\\';
-    if (destination.starts_with("\\\\") && !destination.ends_with('\\')) destination += '\\';
+    if constexpr (kHostPathStyle == PathStyle::Windows) {
+        if (destination.size() == 2 && destination[1] == ':') destination += '\\';
+        if (destination.starts_with("\\\\") && !destination.ends_with('\\')) destination += '\\';
+    }
     this->destination = destination;
     m_password = password;
     WipePassword(password);
@@ -126,7 +129,6 @@ int CUnrarDriver::Run(std::string archive, std::string destination, std::string 
     job.totalBytes = SurveyTotal(archive);
     surveyMode = false;
     archiveName = archive;
-    reportIoErrors = true;
     try {
         Extract(archive);
     } catch (const RarExit& stop) {

@@ -57,7 +57,6 @@ public:
     JobState& job;
     JobSink& sink;
     int exitCode = 0;
-    bool reportIoErrors = false;
     bool surveyMode = false;
     std::int64_t listedTotal = 0;
     std::string archiveName;

@@ -74,7 +74,6 @@ void CZipArchive::Create(const std::string& path) {
 void CZipArchive::SetPassword(const std::string& password) {
     WipePassword(m_password);
     m_password = password;
-    if (m_zip) zip_set_default_password(m_zip, m_password.empty() ? nullptr : m_password.c_str());
 }
 
 void CZipArchive::SetRootPath(const std::string& root) {

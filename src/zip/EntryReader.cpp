@@ -38,16 +38,20 @@ EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat
                          const std::string& password, const std::string& archivePath)
     : m_stat(stat), m_archivePath(archivePath) {
     const bool aes = AesStrength(stat.encryption_method) != 0;
-    if (aes && password.empty()) throw CZipException(CZipException::badPassword);
-    // AES data is read as stored, encryption included, and decrypted here.
-    m_file = zip_fopen_index(zip, index, aes ? ZIP_FL_ENCRYPTED : ZIP_FL_COMPRESSED);
+    const bool traditional = stat.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if ((aes || traditional) && password.empty()) {
+        throw CZipException(CZipException::badPassword);
+    }
+    // Encrypted data is read as stored, encryption included, and decrypted here.
+    m_file = zip_fopen_index(zip, index, aes || traditional ? ZIP_FL_ENCRYPTED : ZIP_FL_COMPRESSED);
     if (!m_file) RaiseLibzipError(*zip_get_error(zip), archivePath);
     try {
         if (aes) StartAes(password);
-        m_decoder = std::make_unique<EntryDecoder>(
-            stat.comp_method, [this](char* buffer, std::size_t size) {
-                return m_aes ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
-            });
+        if (traditional) StartTraditional(password);
+        m_decoder = std::make_unique<EntryDecoder>(stat.comp_method, [this](char* buffer,
+                                                                            std::size_t size) {
+            return m_aes || m_traditional ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
+        });
     } catch (...) {
         zip_fclose(m_file);
         throw;
@@ -73,6 +77,8 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
         return 0;
     }
     m_produced += got;
+    // A stream that gives more than its entry declares is stopped now, not after the disk fills.
+    if (m_produced > m_stat.size) throw CZipException(CZipException::badZipFile);
     m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
     return got;
 }
@@ -90,8 +96,8 @@ std::size_t EntryReader::ReadStored(char* buffer, std::size_t size) {
     return static_cast<std::size_t>(got);
 }
 
-// libzip reads AES data as stored and so checks a CRC at its end, which an AE-2 entry does not
-// have: the reader takes exactly the entry's bytes and never asks libzip for its end.
+// libzip reads encrypted data as stored and so checks a CRC of the raw bytes at its end: the
+// reader takes exactly the entry's bytes and never asks libzip for its end.
 void EntryReader::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {
         const std::size_t got = ReadStored(buffer, size);
@@ -115,9 +121,18 @@ void EntryReader::StartAes(const std::string& password) {
     m_encryptedLeft = m_stat.comp_size - overhead;
 }
 
+void EntryReader::StartTraditional(const std::string& password) {
+    constexpr std::size_t header = TraditionalDecryptor::kHeaderSize;
+    if (m_stat.comp_size < header) throw CZipException(CZipException::badZipFile);
+    std::uint8_t start[header];
+    ReadExactly(reinterpret_cast<char*>(start), header);
+    m_traditional = std::make_unique<TraditionalDecryptor>(password, start, m_stat);
+    m_encryptedLeft = m_stat.comp_size - header;
+}
+
 std::size_t EntryReader::ReadDecrypted(char* buffer, std::size_t size) {
     if (m_encryptedLeft == 0) {
-        if (!m_authenticated) {
+        if (m_aes && !m_authenticated) {
             std::uint8_t code[WinZipAesDecryptor::kAuthCodeSize];
             ReadExactly(reinterpret_cast<char*>(code), sizeof code);
             if (!m_aes->Authenticate(code)) throw CZipException(CZipException::badAesAuthCode);
@@ -128,7 +143,12 @@ std::size_t EntryReader::ReadDecrypted(char* buffer, std::size_t size) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, m_encryptedLeft));
     ReadExactly(buffer, wanted);
-    m_aes->Decrypt(reinterpret_cast<std::uint8_t*>(buffer), wanted);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
+    if (m_aes) {
+        m_aes->Decrypt(bytes, wanted);
+    } else {
+        m_traditional->Decrypt(bytes, wanted);
+    }
     m_encryptedLeft -= wanted;
     return wanted;
 }

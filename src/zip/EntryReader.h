@@ -1,6 +1,6 @@
 #pragma once
-// The content of one archive entry, read in pieces. libzip finds the entry's data and undoes
-// traditional encryption; WinZip AES and decompression happen here, and at the end the content
+// The content of one archive entry, read in pieces. libzip finds the entry's data; decryption
+// (traditional PKWARE and WinZip AES) and decompression happen here, and at the end the content
 // is checked against the entry's size and CRC.
 
 #include <zip.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zip/EntryDecoder.h"
+#include "zip/TraditionalDecryptor.h"
 #include "zip/WinZipAes.h"
 
 namespace tarnwick {
@@ -37,13 +38,15 @@ private:
     void ReadExactly(char* buffer, std::size_t size);
     std::size_t ReadDecrypted(char* buffer, std::size_t size);
     void StartAes(const std::string& password);
+    void StartTraditional(const std::string& password);
     void CheckContent() const;
 
     zip_file_t* m_file = nullptr;
     zip_stat_t m_stat;
     std::string m_archivePath;
     std::unique_ptr<WinZipAesDecryptor> m_aes;
-    std::uint64_t m_encryptedLeft = 0;  // AES data bytes not yet read
+    std::unique_ptr<TraditionalDecryptor> m_traditional;
+    std::uint64_t m_encryptedLeft = 0;  // encrypted data bytes not yet read
     bool m_authenticated = false;
     std::unique_ptr<EntryDecoder> m_decoder;
     std::uint64_t m_produced = 0;

@@ -30,10 +30,11 @@ std::string DeclinedEntryText(const std::string& name, ExtractResult result) {
                        : " (not a regular file)");
 }
 
-// Extracts every file entry. The completion deletes currentOutputPath after a cancel; since a
-// target is replaced only once its data is complete, the field may keep a target only when the
-// entry was written. A declined entry gives the field back to the last file written; a failed
-// or aborted one leaves nothing to delete.
+// Extracts every file entry. The completion deletes currentOutputPath after a cancel: a cancel
+// between entries removes the last file written, as a cancelled job should. Since a target is
+// replaced only once its data is complete, the field names a target only when the entry was
+// written: a declined entry gives the field back to the last file written, and a failed or
+// aborted one leaves nothing to delete, so an older file of the same name is never removed.
 void ExtractAll(CZipArchive& archive, std::int64_t count, const std::string& destination,
                 JobState& job, std::vector<std::string>& declined) {
     std::string lastWritten;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "RarTestSupport.h"
 #include "rar/OutputTree.h"
@@ -22,11 +23,43 @@ TEST(OutputTreeTest, StoredNamesThatLeaveTheDestinationAreRefused) {
 }
 
 TEST(OutputTreeTest, LinksMustPointInsideTheDestination) {
-    EXPECT_TRUE(LinkStaysInside("a/link", "b.txt"));
-    EXPECT_TRUE(LinkStaysInside("a/link", "../b.txt"));
-    EXPECT_FALSE(LinkStaysInside("a/link", "../../b.txt"));
-    EXPECT_FALSE(LinkStaysInside("link", "/etc/passwd"));
-    EXPECT_FALSE(LinkStaysInside("link", ""));
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"a/link", "b.txt", true},
+        {"a/link", "../b.txt", true},
+        {"a/link", "./c/../../b.txt", false},  // ".." after a name
+        {"a/link", "../../b.txt", false},
+        {"esc", "up/..", false},  // "up" may be a link to "." made by the same archive
+        {"link", "/etc/passwd", false},
+        {"link", "", false},
+    };
+    for (const auto& [link, target, inside] : cases) {
+        EXPECT_EQ(LinkStaysInside(link, target), inside) << link << " -> " << target;
+    }
+}
+
+TEST(OutputTreeTest, AHardLinkNamesOnlyARegularFileThisJobWrote) {
+    TempFolder temp;
+    OutputTree tree(temp.Path().string());
+    ASSERT_TRUE(tree.MakeSymlink("a/l", "../x"));
+    EXPECT_FALSE(tree.MakeHardlink("l2", "a/l"));  // it would point at ../x from the top
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path() / "l2")));
+
+    auto file = tree.BeginFile("f.txt");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Commit());
+    tree.NoteWritten("f.txt");
+    EXPECT_TRUE(tree.MakeHardlink("g.txt", "f.txt"));
+    EXPECT_FALSE(tree.MakeHardlink("h.txt", "not-written.txt"));
+}
+
+TEST(OutputTreeTest, LongNamesFitTheirTemporaryName) {
+    TempFolder temp;
+    OutputTree tree(temp.Path().string());
+    const std::string name(250, 'n');
+    auto file = tree.BeginFile(name);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->Commit());
+    EXPECT_TRUE(fs::exists(temp.Path() / name));
 }
 
 TEST(OutputTreeTest, NeverWritesThroughASymbolicLinkOnDisk) {
