@@ -54,6 +54,9 @@ constexpr std::uint64_t kMainSolid5 = 0x04;
 constexpr std::uint64_t kFileFolder5 = 0x01;
 constexpr std::uint64_t kFileHasTime5 = 0x02;
 constexpr std::uint64_t kFileHasCrc5 = 0x04;
+constexpr std::uint64_t kFileSizeUnknown5 = 0x08;
+// Sizes above this are taken for damage: sums and offsets built from them must not overflow.
+constexpr std::uint64_t kLargestSize = INT64_MAX / 4;
 constexpr std::uint64_t kEndNotLast5 = 0x01;
 constexpr std::uint64_t kExtraEncryption5 = 1;
 constexpr std::uint64_t kExtraRedirection5 = 5;
@@ -168,15 +171,19 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
     }
     RarEntryHeader entry;
     entry.headerOffset = offset - info.signatureOffset;
-    std::int64_t unpacked = Le32(h.data() + 11);
+    std::uint64_t unpacked = Le32(h.data() + 11);
     std::size_t nameAt = 32;
     if (flags & kFileLarge) {
         if (h.size() < 40) {
             info.headerDamaged = true;
             return;
         }
-        unpacked |= std::int64_t(Le32(h.data() + 36)) << 32;
+        unpacked |= std::uint64_t(Le32(h.data() + 36)) << 32;
         nameAt = 40;
+    }
+    if (unpacked > kLargestSize) {
+        info.headerDamaged = true;
+        unpacked = 0;
     }
     const std::size_t nameSize = std::min<std::size_t>(Le16(h.data() + 26), h.size() - nameAt);
     std::string name(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
@@ -185,7 +192,7 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
         name.resize(std::strlen(name.c_str()));
     }
     entry.name = SlashSeparated(name);
-    entry.unpackedSize = unpacked;
+    entry.unpackedSize = static_cast<std::int64_t>(unpacked);
     entry.version = h[24];
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
     entry.symlink = h[15] == kHostUnix && (Le32(h.data() + 28) & 0xf000) == 0xa000;
@@ -214,7 +221,7 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         if (type == kFileBlock && HeaderCrc15(h.data(), size) != Le16(h.data())) {
             info.headerDamaged = true;
         }
-        std::int64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;
+        std::uint64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;
         if (type == kMainBlock) {
             info.volume = flags & kMainVolume;
             info.solid = flags & kMainSolid;
@@ -226,13 +233,17 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             }
         } else if (type == kFileBlock || type == kSubBlock) {
             if ((flags & kFileLarge) && size >= 36)
-                dataSize |= std::int64_t(Le32(h.data() + 32)) << 32;
+                dataSize |= std::uint64_t(Le32(h.data() + 32)) << 32;
             if (type == kFileBlock) ReadFileHeader15(h, offset, flags, info);
         } else if (type == kEndBlock) {
             info.hasNextVolume = flags & kEndNextVolume;
             return;
         }
-        offset += size + dataSize;
+        if (dataSize > kLargestSize) {
+            info.headerDamaged = true;
+            return;
+        }
+        offset += size + static_cast<std::int64_t>(dataSize);
     }
 }
 
@@ -287,7 +298,9 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
         return;
     }
     entry.name.assign(reinterpret_cast<const char*>(reader.Here()), *nameSize);
-    entry.unpackedSize = static_cast<std::int64_t>(*unpacked);
+    if (*unpacked > kLargestSize && !(*fileFlags & kFileSizeUnknown5)) info.headerDamaged = true;
+    const bool sizeKnown = *unpacked <= kLargestSize && !(*fileFlags & kFileSizeUnknown5);
+    entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(*unpacked) : 0;
     entry.version = 50 + 20 * (*compression & 0x3f);
     entry.folder = *fileFlags & kFileFolder5;
     entry.continuedFromPrevious = blockFlags & kSplitBefore5;
@@ -368,7 +381,7 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             info.hasNextVolume = end.Next().value_or(0) & kEndNotLast5;
             return;
         }
-        if (dataSize > std::uint64_t(INT64_MAX / 2)) {
+        if (dataSize > kLargestSize) {
             info.headerDamaged = true;
             return;
         }

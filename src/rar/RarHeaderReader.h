@@ -23,7 +23,7 @@ struct RarEntryHeader {
     std::string name;               // '/' separated; the byte form stored in the header
     bool nameHasUnicodeForm = false;
     std::int64_t unpackedSize = 0;
-    unsigned version = 0;  // compression version: 15, 20, 26, 29, 36 or 50
+    unsigned version = 0;  // compression version: 15 to 36, or 50 + 20 x the RAR 5.0 format version
     bool folder = false;
     bool symlink = false;
     bool encrypted = false;

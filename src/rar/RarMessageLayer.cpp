@@ -72,7 +72,8 @@ void CUnrarDriver::OnVolumeOpened(const std::string& path) {
 }
 
 void CUnrarDriver::OnEntryListed(std::int64_t size, bool continued) {
-    if (!continued) listedTotal += size;
+    // each size is bounded by the header reader; the sum saturates rather than overflow
+    if (!continued) listedTotal = size > INT64_MAX - listedTotal ? INT64_MAX : listedTotal + size;
 }
 
 }  // namespace tarnwick

@@ -87,6 +87,7 @@ public:
         if (first && !WriteMarkerAndMain(fd.Get(), info.signatureOffset, *main)) return false;
         offset = main->dataAt + main->dataSize;
         while (const auto block = ReadBlock(fd.Get(), offset)) {
+            if (m_cancel) return false;
             if (block->Type() == kEndBlock) break;
             offset = block->dataAt + block->dataSize;
             if (!Take(volume, *block)) return false;
@@ -128,10 +129,16 @@ private:
             Damage();
             return std::nullopt;
         }
-        if ((flags & kLongBlock) && size >= 11) block.dataSize = Le32(block.header.data() + 7);
+        std::uint64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(block.header.data() + 7) : 0;
         if ((file || head[2] == kSubBlock) && (flags & kLarge) && size >= 36) {
-            block.dataSize |= std::int64_t(Le32(block.header.data() + 32)) << 32;
+            dataSize |= std::uint64_t(Le32(block.header.data() + 32)) << 32;
         }
+        // A size no volume can hold is damage; taken as it stands it could stall the walk.
+        if (dataSize > std::uint64_t(INT64_MAX / 4)) {
+            Damage();
+            return std::nullopt;
+        }
+        block.dataSize = static_cast<std::int64_t>(dataSize);
         block.dataAt = offset + size;
         return block;
     }

@@ -1,6 +1,7 @@
 #include "zip/FileSource.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +51,17 @@ private:
     zip_int64_t Open() {
         if (m_item.callback) m_item.callback->Init(m_item.nameInArchive, m_item.pathOnDisk);
         if (!ReportProgress(0)) return -1;
-        m_fd = ::open(m_item.pathOnDisk.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: a file swapped for a pipe since the walk must not block the open; it has
+        // no effect on a regular file, the only kind packed.
+        m_fd = ::open(m_item.pathOnDisk.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) return Fail(ZIP_ER_OPEN, "Cannot open");
+        struct stat status {};
+        if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+            errno = EINVAL;  // not a regular file
+            return Fail(ZIP_ER_OPEN, "Cannot open");
+        }
         m_bufferStart = m_bufferEnd = 0;
         return 0;
     }

@@ -25,11 +25,6 @@ void PutLe32(Bytes& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void PutLe64(Bytes& out, std::uint64_t value) {
-    for (int shift = 0; shift < 64; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 void PutVint(Bytes& out, std::uint64_t value, std::size_t minLength) {
     for (std::size_t written = 1; value >= 0x80 || written < minLength; ++written) {
         out.push_back(static_cast<std::uint8_t>(value | 0x80));

@@ -17,7 +17,6 @@ std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
 
 void PutLe16(Bytes& out, std::uint16_t value);
 void PutLe32(Bytes& out, std::uint32_t value);
-void PutLe64(Bytes& out, std::uint64_t value);
 // RAR 5.0 vint: seven bits a byte, lowest first, the top bit says "more follows". With
 // minLength, high zero groups pad it to that many bytes, so a later value can take its place.
 void PutVint(Bytes& out, std::uint64_t value, std::size_t minLength = 1);

@@ -2,7 +2,7 @@
 // Finds where the compressed data of a RAR 5.0 entry ends. Encrypted data is padded to whole
 // cipher blocks, and a RAR 5.0 engine reads every byte it is given as compressed blocks, so the
 // copy must stop where the last block does. The blocks are followed as the entry's plain bytes
-// go by: each starts with flags (bit 6: last block; bits 3-5: size bytes - 1), a check byte and
+// go by: each starts with flags (bit 6: last block; bits 3-4: size bytes - 1), a check byte and
 // its size.
 
 #include "rar/crypto/ByteCodec.h"

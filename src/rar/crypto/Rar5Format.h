@@ -33,16 +33,14 @@ inline constexpr std::uint64_t kVolume = 0x01;
 inline constexpr std::uint64_t kVolumeNumber = 0x02;
 inline constexpr std::uint64_t kSolid = 0x04;
 inline constexpr std::uint64_t kMoreVolumes = 0x01;
-inline constexpr std::uint64_t kDirectory = 0x01;
 inline constexpr std::uint64_t kHasTime = 0x02;
 inline constexpr std::uint64_t kHasCrc = 0x04;
 inline constexpr std::uint64_t kCryptRecord = 0x01;
 inline constexpr std::uint64_t kHashRecord = 0x02;
 inline constexpr std::uint64_t kHasCheck = 0x01;
 inline constexpr std::uint64_t kUseMac = 0x02;
-// Compression info: bits 7-9 hold the method, 0 is "stored"; bit 6 marks a solid entry.
+// Compression info: bits 7-9 hold the method, 0 is "stored".
 inline constexpr std::uint64_t kMethodMask = 0x380;
-inline constexpr std::uint64_t kSolidEntry = 0x40;
 
 struct Block {
     std::uint64_t type = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Byte buffers for keys, passwords and decrypted headers: their memory is overwritten with
-// OPENSSL_cleanse before it goes back to the heap, so no secret lingers in freed memory.
+// Byte buffers for keys and other secrets: their memory is overwritten with OPENSSL_cleanse
+// before it goes back to the heap, so no secret lingers in freed memory.
 
 #include <openssl/crypto.h>
 
