@@ -3,11 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "RarTestSupport.h"
 #include "rar/RarBytes.h"
@@ -16,25 +12,6 @@
 
 namespace tarnwick::testing {
 namespace {
-
-// Sets the flag when the walk has not ended within a few seconds, so a walk that would run
-// forever ends cancelled and the test fails instead of hanging.
-class Watchdog {
-public:
-    explicit Watchdog(std::atomic<bool>& cancel)
-        : m_thread([this, &cancel](std::stop_token stop) {
-              std::mutex mutex;
-              std::unique_lock lock(mutex);
-              std::condition_variable_any wake;
-              if (!wake.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; }) &&
-                  !stop.stop_requested()) {
-                  cancel = true;
-              }
-          }) {}
-
-private:
-    std::jthread m_thread;
-};
 
 // A marker, a main header and a sub-block whose 64-bit data size is minus its own header size:
 // added to the offset, it leads the walk back to the same block.
