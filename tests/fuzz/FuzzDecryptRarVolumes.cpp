@@ -1,17 +1,18 @@
-// The decryption layer with a fixed password on a single volume holding the input. RAR 5.0
-// inputs have their header CRCs set right first; those asking for more than 2^16 KDF rounds are
-// left out, as their cost is the archive's legitimate demand and would only slow the search.
+// The decryption layer with a fixed password on a single volume holding the input. Plain header
+// CRCs are set right first; RAR 5.0 inputs asking for more than 2^16 KDF rounds are left out, as
+// their cost is the archive's legitimate demand and would only slow the search.
 #include <atomic>
 #include <filesystem>
 
 #include "FuzzFiles.h"
-#include "Rar5Headers.h"
+#include "HeaderCrcs.h"
 #include "rar/crypto/RarDecryptor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarnwick;
     std::vector<std::uint8_t> bytes(data, data + size);
     if (fuzz::FixRar5HeaderCrcs(bytes) > 16) return -1;
+    fuzz::FixRar15HeaderCrcs(bytes);
 
     static const std::string input = fuzz::ScratchRoot() + "/input.rar";
     static const std::string copies = fuzz::ScratchFolder("copies");

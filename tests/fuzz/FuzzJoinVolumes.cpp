@@ -1,8 +1,10 @@
 // Joins a two-volume RAR set made from the input: its first two bytes (little-endian) say where
-// the rest is cut in two. The joined file must go when the join does.
+// the rest is cut in two, and each part's header CRCs are set right. The joined file must go
+// when the join does.
 #include <atomic>
 
 #include "FuzzFiles.h"
+#include "HeaderCrcs.h"
 #include "rar/RarVolumeJoin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rest = size - 2;
     const std::size_t cut = rest == 0 ? 0 : (data[0] | (data[1] << 8)) % (rest + 1);
     const VolumeSet set{{folder + "/set.part1.rar", folder + "/set.part2.rar"}, 0};
-    fuzz::WriteBytes(set.volumes[0], data + 2, cut);
-    fuzz::WriteBytes(set.volumes[1], data + 2 + cut, rest - cut);
+    std::vector<std::uint8_t> first(data + 2, data + 2 + cut);
+    std::vector<std::uint8_t> second(data + 2 + cut, data + size);
+    fuzz::FixRar15HeaderCrcs(first);
+    fuzz::FixRar15HeaderCrcs(second);
+    fuzz::WriteBytes(set.volumes[0], first.data(), first.size());
+    fuzz::WriteBytes(set.volumes[1], second.data(), second.size());
 
     const std::atomic<bool> cancel = false;
     if (auto joined = JoinedVolumes::Join(set, cancel)) {

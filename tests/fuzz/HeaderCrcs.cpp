@@ -1,7 +1,8 @@
-#include "Rar5Headers.h"
+#include "HeaderCrcs.h"
 
 #include <algorithm>
 
+#include "rar/RarBytes.h"
 #include "rar/crypto/Rar5Format.h"
 
 namespace tarnwick::fuzz {
@@ -56,6 +57,27 @@ int FixRar5HeaderCrcs(std::vector<std::uint8_t>& bytes) {
         at += *length + static_cast<std::size_t>(block->dataSize);
     }
     return rounds;
+}
+
+void FixRar15HeaderCrcs(std::vector<std::uint8_t>& bytes) {
+    static constexpr std::uint8_t kMarker[] = {0x52, 0x61, 0x72, 0x21, 0x1a, 0x07, 0x00};
+    const auto start =
+        std::search(bytes.begin(), bytes.end(), std::begin(kMarker), std::end(kMarker));
+    if (start == bytes.end()) return;
+    std::size_t at = static_cast<std::size_t>(start - bytes.begin()) + sizeof kMarker;
+    while (bytes.size() - at >= 7) {
+        unsigned char* header = bytes.data() + at;
+        const unsigned size = Le16(header + 5);
+        if (size < 7 || size > bytes.size() - at) break;
+        PutLe16(header, HeaderCrc15(header, size));
+        const bool encryptsTheRest = header[2] == 0x73 && (Le16(header + 3) & 0x0080);
+        const auto dataSize = BlockDataSize15(header, size);
+        if (encryptsTheRest || !dataSize ||
+            static_cast<std::uint64_t>(*dataSize) > bytes.size() - at - size) {
+            break;
+        }
+        at += size + static_cast<std::size_t>(*dataSize);
+    }
 }
 
 }  // namespace tarnwick::fuzz
