@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tarnwick {
 
@@ -30,6 +31,22 @@ inline std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
 // A RAR 1.5-4.x block header's checksum: the low half of the CRC32 of all but its first two bytes.
 inline unsigned HeaderCrc15(const unsigned char* header, std::size_t size) {
     return Crc32(header + 2, size - 2) & 0xffff;
+}
+
+// The size of the data area behind a whole RAR 1.5-4.x block header: the long-block field, with
+// its high half for a large entry or sub-block. Nullopt for a size no file can hold, which a walk
+// would otherwise add as a negative step and loop on forever.
+inline std::optional<std::int64_t> BlockDataSize15(const unsigned char* header, std::size_t size) {
+    constexpr unsigned kLongBlock = 0x8000;
+    constexpr unsigned kLarge = 0x0100;
+    const int type = header[2];
+    const unsigned flags = Le16(header + 3);
+    std::uint64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(header + 7) : 0;
+    if ((type == 0x74 || type == 0x7a) && (flags & kLarge) && size >= 36) {
+        dataSize |= std::uint64_t(Le32(header + 32)) << 32;
+    }
+    if (dataSize > std::uint64_t(INT64_MAX / 2)) return std::nullopt;
+    return static_cast<std::int64_t>(dataSize);
 }
 
 }  // namespace tarnwick

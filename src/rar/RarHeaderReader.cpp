@@ -21,9 +21,7 @@ constexpr std::string_view kSignature50("Rar!\x1a\x07\x01\x00", 8);
 // RAR 1.5 to 4.x block types and flags.
 constexpr int kMainBlock = 0x73;
 constexpr int kFileBlock = 0x74;
-constexpr int kSubBlock = 0x7a;
 constexpr int kEndBlock = 0x7b;
-constexpr unsigned kLongBlock = 0x8000;
 constexpr unsigned kMainVolume = 0x0001;
 constexpr unsigned kMainSolid = 0x0008;
 constexpr unsigned kMainNewNaming = 0x0010;
@@ -221,7 +219,11 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         if (type == kFileBlock && HeaderCrc15(h.data(), size) != Le16(h.data())) {
             info.headerDamaged = true;
         }
-        std::uint64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(h.data() + 7) : 0;
+        const auto dataSize = BlockDataSize15(h.data(), size);
+        if (!dataSize) {
+            info.headerDamaged = true;
+            return;
+        }
         if (type == kMainBlock) {
             info.volume = flags & kMainVolume;
             info.solid = flags & kMainSolid;
@@ -231,19 +233,13 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
                 info.encryptedHeaders = true;
                 return;
             }
-        } else if (type == kFileBlock || type == kSubBlock) {
-            if ((flags & kFileLarge) && size >= 36)
-                dataSize |= std::uint64_t(Le32(h.data() + 32)) << 32;
-            if (type == kFileBlock) ReadFileHeader15(h, offset, flags, info);
+        } else if (type == kFileBlock) {
+            ReadFileHeader15(h, offset, flags, info);
         } else if (type == kEndBlock) {
             info.hasNextVolume = flags & kEndNextVolume;
             return;
         }
-        if (dataSize > kLargestSize) {
-            info.headerDamaged = true;
-            return;
-        }
-        offset += size + static_cast<std::int64_t>(dataSize);
+        offset += size + *dataSize;
     }
 }
 

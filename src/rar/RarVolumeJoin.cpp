@@ -19,9 +19,7 @@ namespace {
 constexpr std::int64_t kMarkerSize = 7;
 constexpr int kMainBlock = 0x73;
 constexpr int kFileBlock = 0x74;
-constexpr int kSubBlock = 0x7a;
 constexpr int kEndBlock = 0x7b;
-constexpr unsigned kLongBlock = 0x8000;
 constexpr unsigned kSkipIfUnknown = 0x4000;
 constexpr unsigned kSplitBefore = 0x0001;
 constexpr unsigned kSplitAfter = 0x0002;
@@ -76,7 +74,7 @@ public:
 
     // False when the join cannot go on: a write failed, a volume ends inside its data, or cancel.
     bool JoinVolume(const std::string& volume, bool first) {
-        const RarArchiveInfo info = ReadRarArchive(volume);
+        const RarArchiveInfo info = ReadRarArchive(volume, &m_cancel);
         const UniqueFd fd(::open(volume.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() < 0 || info.format != RarFormat::Rar15) return Damage();
         std::int64_t offset = info.signatureOffset + kMarkerSize;
@@ -129,16 +127,12 @@ private:
             Damage();
             return std::nullopt;
         }
-        std::uint64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(block.header.data() + 7) : 0;
-        if ((file || head[2] == kSubBlock) && (flags & kLarge) && size >= 36) {
-            dataSize |= std::uint64_t(Le32(block.header.data() + 32)) << 32;
-        }
-        // A size no volume can hold is damage; taken as it stands it could stall the walk.
-        if (dataSize > std::uint64_t(INT64_MAX / 4)) {
+        const auto dataSize = BlockDataSize15(block.header.data(), size);
+        if (!dataSize) {
             Damage();
             return std::nullopt;
         }
-        block.dataSize = static_cast<std::int64_t>(dataSize);
+        block.dataSize = *dataSize;
         block.dataAt = offset + size;
         return block;
     }

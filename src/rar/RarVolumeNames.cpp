@@ -25,14 +25,16 @@ std::size_t ExtensionDot(const std::string& path) {
 }  // namespace
 
 std::size_t VolumeNumberEnd(const std::string& path) {
+    // only the file name is numbered: a folder's digits would lead to another folder
+    const std::size_t start = NameStart(path);
     std::size_t last = path.size();
-    while (last > 0 && !IsDigit(path[last - 1])) --last;
-    if (last == 0) return std::string::npos;
+    while (last > start && !IsDigit(path[last - 1])) --last;
+    if (last == start) return std::string::npos;
     std::size_t before = last - 1;
-    while (before > 0 && IsDigit(path[before])) --before;
+    while (before > start && IsDigit(path[before])) --before;
     // An earlier run of digits before the extension's '.' wins ("part3of5"), provided the file
     // name has a '.' ahead of it.
-    for (std::size_t at = before; at > 0 && path[at] != '.'; --at) {
+    for (std::size_t at = before; at > start && path[at] != '.'; --at) {
         if (IsDigit(path[at])) {
             const std::size_t firstDot = path.find('.', NameStart(path));
             if (firstDot != std::string::npos && firstDot < at) return at + 1;

@@ -8,7 +8,7 @@
 namespace tarnwick {
 
 // Where the volume number of a new-scheme name ends: one past its last digit, or npos when the
-// name has no digit. In name.part3of5.rar the number is 3, not 5.
+// file name has no digit. In name.part3of5.rar the number is 3, not 5.
 std::size_t VolumeNumberEnd(const std::string& path);
 
 // The first volume's name computed from any volume's name.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 #include <regex>
+#include <unordered_set>
 #include <vector>
 
 #include "jobs/PathRules.h"
@@ -214,16 +215,24 @@ VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMiss
     VolumeFlagsFromName(info, first);
     set.signatureOffset = info.signatureOffset;
     set.volumes.push_back(first);
+    // A name without a volume number is its own "next" name: a volume already in the set counts
+    // as missing, or the chain would go round until the volume limit.
+    std::unordered_set<std::string> taken{first};
+    const auto available = [&taken](const std::string& name) {
+        return !taken.contains(name) && Exists(name);
+    };
     while (NeedsNextVolume(info) && set.volumes.size() < kMostVolumes && !job.cancelRequested) {
         std::string next = NextVolumeAfter(set.volumes.back(), info.newNaming);
-        if (!Exists(next)) {
+        if (!available(next)) {
             const std::string other = NextVolumeAfter(set.volumes.back(), !info.newNaming);
-            if (!Exists(other)) {
-                if (reportMissing) ReportMessage(RarMessage::CannotFindVolume, next.c_str());
+            if (!available(other)) {
+                const std::string& missing = taken.contains(next) ? other : next;
+                if (reportMissing) ReportMessage(RarMessage::CannotFindVolume, missing.c_str());
                 break;
             }
             next = other;
         }
+        taken.insert(next);
         info = ReadRarArchive(next);
         VolumeFlagsFromName(info, next);
         set.volumes.push_back(std::move(next));

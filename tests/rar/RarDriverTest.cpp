@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "RarTestSupport.h"
+#include "rar/RarBytes.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick::testing {
@@ -33,6 +34,39 @@ TEST(RarDriverTest, AnEmptySourceEndsAtOnce) {
     UnpackRarWorker(job, sink);
     EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_TRUE(job.errors.empty());
+}
+
+// A RAR 5.0 header: CRC32, size (one byte here) and the fields.
+std::string Rar5Block(std::string fields) {
+    fields.insert(fields.begin(), static_cast<char>(fields.size()));
+    unsigned char crc[4];
+    PutLe32(crc, Crc32(reinterpret_cast<const unsigned char*>(fields.data()), fields.size()));
+    return std::string(reinterpret_cast<const char*>(crc), 4) + fields;
+}
+
+// A volume named without a number is its own "next" name under the new scheme: the chain must
+// see that volume as missing rather than go round it.
+TEST(RarDriverTest, AVolumeWithoutANumberThatWantsANextOneReportsItMissing) {
+    TempFolder temp;
+    const fs::path archive = temp.Path() / "name.rar";
+    {
+        std::ofstream out(archive, std::ios::binary);
+        out << std::string("Rar!\x1a\x07\x01\x00", 8)
+            << Rar5Block({1, 0, 1})   // main header: a volume
+            << Rar5Block({5, 0, 1});  // end of archive: more volumes follow
+    }
+    JobState job;
+    job.sourcePath = archive.string();
+    RecordingSink sink(job);
+    {
+        const Watchdog watchdog(job.cancelRequested);
+        UnpackRarWorker(job, sink);
+    }
+    EXPECT_FALSE(job.cancelRequested);
+    EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    const std::string missing = "\nCannot find volume " + (temp.Path() / "name.r00").string();
+    EXPECT_NE(std::find(job.errors.begin(), job.errors.end(), missing), job.errors.end())
+        << Joined(job.errors);
 }
 
 TEST(RarDriverTest, TheSurveyCountsASplitEntryOnceFromAnyVolume) {

@@ -1,12 +1,17 @@
 #pragma once
 // Helpers of the RAR tests: a temporary folder, the fixtures' table, and a job run headless.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/JobState.h"
@@ -35,6 +40,25 @@ public:
 
 private:
     fs::path m_path;
+};
+
+// Sets the cancel flag when the work has not ended within a few seconds, so work that would run
+// forever (or nearly) ends cancelled and the test fails instead of hanging.
+class Watchdog {
+public:
+    explicit Watchdog(std::atomic<bool>& cancel)
+        : m_thread([this, &cancel](std::stop_token stop) {
+              std::mutex mutex;
+              std::unique_lock lock(mutex);
+              std::condition_variable_any wake;
+              if (!wake.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; }) &&
+                  !stop.stop_requested()) {
+                  cancel = true;
+              }
+          }) {}
+
+private:
+    std::jthread m_thread;
 };
 
 struct FixtureRecord {

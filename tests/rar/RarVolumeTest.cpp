@@ -94,6 +94,16 @@ TEST(FindFirstVolumeTest, OldSchemeVolumesLeadToTheRarFile) {
     EXPECT_EQ(NextVolumeName("/d/x.part09.rar", true), "/d/x.part10.rar");
 }
 
+// Only the file name is numbered: digits in a folder name never make a volume number, or a
+// numberless volume would lead to a file in another folder.
+TEST(FindFirstVolumeTest, FolderDigitsAreNoVolumeNumber) {
+    EXPECT_EQ(VolumeNumberEnd("/d7/x.rar"), std::string::npos);
+    EXPECT_EQ(NextVolumeName("/d7/x.rar", true), "/d7/x.rar");
+    EXPECT_EQ(FirstVolumeName("/d7/x.rar", true), "/d7/x.rar");
+    EXPECT_EQ(VolumeNumberStart("/d7/x.rar", true), std::string("/d7/x.rar").size());
+    EXPECT_EQ(NextVolumeName("/d.7/x.part3.rar", true), "/d.7/x.part4.rar");
+}
+
 TEST(FindFirstVolumeTest, AFileThatCannotBeOpenedIsReported) {
     JobState job;
     RecordingSink sink(job);

@@ -1,0 +1,13 @@
+// The whole RAR unpack worker on the input as an archive, its plain header CRCs set right.
+#include "HeaderCrcs.h"
+#include "UnpackSandbox.h"
+#include "rar/UnpackRarWorker.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tarnwick;
+    std::vector<std::uint8_t> bytes(data, data + size);
+    fuzz::FixRar5HeaderCrcs(bytes);
+    fuzz::FixRar15HeaderCrcs(bytes);
+    fuzz::RunUnpackInSandbox(UnpackRarWorker, "input.rar", bytes.data(), bytes.size());
+    return 0;
+}
