@@ -13,11 +13,11 @@
 #include "TestFolders.h"
 #include "app/EngineWorkers.h"
 #include "jobs/PWDialog.h"
-#include "jobs/QtMessageBoxes.h"
 #include "jobs/VelmoraCompact.h"
 #include "support/GuiTestApp.h"
 #include "support/JobFakes.h"
 #include "support/ModalDriver.h"
+#include "support/RealPromptServices.h"
 
 namespace tarnwick {
 namespace {
@@ -34,15 +34,8 @@ TEST(EncryptedRarLoop, WrongPasswordThenRightOneUnpacks) {
     recipe.entries = {{"letter.txt", "Dear reader\n"}, {"data/blob.bin", std::string(90000, 'b')}};
     const auto volumes = testing::WriteRarFixture(recipe, scratch.path(), "locked");
 
-    QtMessageBoxes messages;
-    DialogPasswordPrompt prompt(messages);
-    testing::FakeReveal reveal;
-    testing::FakeHost host;
-    JobServices services;
-    services.messages = &messages;
-    services.passwordPrompt = &prompt;
-    services.reveal = &reveal;
-    services.workers = EngineWorkers();
+    testing::RealPromptServices real;
+    real.services.workers = EngineWorkers();
 
     std::vector<QString> firstLines;
     std::vector<std::string> filesDuringSecondPrompt;
@@ -65,7 +58,7 @@ TEST(EncryptedRarLoop, WrongPasswordThenRightOneUnpacks) {
         Press(box, "OK");
     });
 
-    CVelmoraCompact window(host, services, nullptr);
+    CVelmoraCompact window(real.host, real.services, nullptr);
     window.Job().sourcePath = volumes.front();
     window.Job().interactive = true;
     window.DoModal();
@@ -78,7 +71,7 @@ TEST(EncryptedRarLoop, WrongPasswordThenRightOneUnpacks) {
     const auto files = testing::FilesUnder(scratch.path());
     EXPECT_EQ(files.at("letter.txt"), "Dear reader\n");
     EXPECT_EQ(files.at("data/blob.bin"), std::string(90000, 'b'));
-    EXPECT_EQ(reveal.revealed, std::vector<std::string>{scratch.path() + "/letter.txt"});
+    EXPECT_EQ(real.reveal.revealed, std::vector<std::string>{scratch.path() + "/letter.txt"});
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <QPushButton>
 
 #include "jobs/PWDialog.h"
-#include "jobs/QtMessageBoxes.h"
 #include "jobs/VelmoraCompact.h"
 #include "support/GuiTestApp.h"
 #include "support/JobFakes.h"
 #include "support/ModalDriver.h"
+#include "support/RealPromptServices.h"
 
 namespace tarnwick {
 namespace {
@@ -27,16 +27,9 @@ QString FirstLine(CPWDialog* prompt) {
 // an empty OK, a wrong password, the right one, and the success box.
 TEST(PasswordPrompt, RealPromptAndMessageBoxesThroughTheRetryLoop) {
     testing::GuiTestApp();
-    QtMessageBoxes messages;
-    DialogPasswordPrompt prompt(messages);
-    testing::FakeReveal reveal;
-    testing::FakeHost host;
-    JobServices services;
-    services.messages = &messages;
-    services.passwordPrompt = &prompt;
-    services.reveal = &reveal;
+    testing::RealPromptServices real;
     std::vector<std::string> triedPasswords;
-    services.workers.unpackZip = [&](JobState& job, JobSink& sink) {
+    real.services.workers.unpackZip = [&](JobState& job, JobSink& sink) {
         triedPasswords.push_back(job.password);
         job.resultPath = "/out/secret.txt";
         sink.Post(job.password == "right" ? UWM_JOB_DONE : UWM_NEED_PASSWORD);
@@ -71,7 +64,7 @@ TEST(PasswordPrompt, RealPromptAndMessageBoxesThroughTheRetryLoop) {
         Press(box, "OK");
     });
 
-    CVelmoraCompact window(host, services, nullptr);
+    CVelmoraCompact window(real.host, real.services, nullptr);
     window.Job().sourcePath = "/in/secret.zip";
     window.Job().interactive = true;
     window.DoModal();
@@ -88,7 +81,7 @@ TEST(PasswordPrompt, RealPromptAndMessageBoxesThroughTheRetryLoop) {
         "Completed successfully",
     };
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(reveal.revealed, std::vector<std::string>{"/out/secret.txt"});
+    EXPECT_EQ(real.reveal.revealed, std::vector<std::string>{"/out/secret.txt"});
 }
 
 TEST(PasswordPrompt, CancelEmptiesThePasswordAndAnEmptyOkKeepsIt) {
