@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the RAR tests: a temporary folder, the fixtures' table, and a job run headless.
+// Helpers of the RAR tests: the fixtures' table and a job run headless.
 
 #include <atomic>
 #include <chrono>
@@ -17,30 +17,13 @@
 #include "jobs/JobState.h"
 #include "rar/UnpackRarWorker.h"
 #include "support/RecordingSink.h"
+#include "support/TempFolder.h"
 
 namespace tarnwick::testing {
 
 namespace fs = std::filesystem;
 
 inline const fs::path kRarFixtures = fs::path(TARNWICK_SHARED_FIXTURES) / "rar";
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-rar-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // Sets the cancel flag when the work has not ended within a few seconds, so work that would run
 // forever (or nearly) ends cancelled and the test fails instead of hanging.

@@ -95,7 +95,7 @@ class PacksTheExamples : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(PacksTheExamples, IntoTheNamedArchive) {
     const auto& param = GetParam();
-    ScratchFolder data;
+    TempFolder data;
     WriteFile(data / "report.txt", kText + kText);
     WriteFile(data / "README", kText);
     WriteFile(data / "three.txt", "abc");
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(CreateZipWorker, TakesEveryFileBreadthFirstAndNoLinkedFolder) {
-    ScratchFolder data;
+    TempFolder data;
     WriteFile(data / "photos/deep/deeper/x.txt", kText);
     WriteFile(data / "photos/Makefile", kText);
     WriteFile(data / "photos/.a.cfg", kText);
@@ -151,7 +151,7 @@ TEST(CreateZipWorker, TakesEveryFileBreadthFirstAndNoLinkedFolder) {
 }
 
 TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
-    ScratchFolder data;
+    TempFolder data;
     WriteFile(data / "report.txt", kText);
     WriteFile(data / "report.zip", "not an archive");
     const CreateRun run(data / "report.txt");
@@ -160,7 +160,7 @@ TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
 }
 
 TEST(CreateZipWorker, WritesZip64RecordsWhenTheCountNeedsThem) {
-    ScratchFolder data;
+    TempFolder data;
     constexpr int kFiles = 65'540;  // the classic end record counts to 65,535
     fs::create_directories(data / "many");
     for (int i = 0; i < kFiles; ++i) {
@@ -189,7 +189,7 @@ class LeavesNoBrokenArchive : public ::testing::TestWithParam<FailedRunCase> {};
 
 TEST_P(LeavesNoBrokenArchive, AndKeepsTheOlderOne) {
     const auto& param = GetParam();
-    ScratchFolder data;
+    TempFolder data;
     std::string big(1 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
     WriteFile(data / "big.bin", big);
@@ -205,7 +205,7 @@ TEST_P(LeavesNoBrokenArchive, AndKeepsTheOlderOne) {
     const std::set<std::string> expected = param.removeSource
                                                ? std::set<std::string>{"big.zip"}
                                                : std::set<std::string>{"big.bin", "big.zip"};
-    EXPECT_EQ(NamesIn(data.path()), expected);
+    EXPECT_EQ(NamesIn(data.Path()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,7 +20,7 @@ class HostileArchive : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileArchive, WritesNothingOutsideTheDestination) {
     const auto& param = GetParam();
-    ScratchFolder root;
+    TempFolder root;
     const fs::path dest = root / "dest";
     const fs::path outside = root / "outside";
     fs::create_directories(dest);
@@ -37,7 +37,7 @@ TEST_P(HostileArchive, WritesNothingOutsideTheDestination) {
     auto written = FilesBelow(dest);
     written.erase(param.archive);
     EXPECT_EQ(written, param.written);
-    EXPECT_EQ(NamesIn(root.path()), (std::set<std::string>{"dest", "outside"}));
+    EXPECT_EQ(NamesIn(root.Path()), (std::set<std::string>{"dest", "outside"}));
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_FALSE(fs::exists(absoluteTarget));
     EXPECT_TRUE(fs::is_symlink(dest / "ondisk"));
@@ -58,16 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return fs::path(info.param.archive).stem().string().substr(0, 7); });
 
 TEST(HostileArchive, AbsoluteNameLandsBelowTheDestination) {
-    ScratchFolder folder;
+    TempFolder folder;
     fs::remove("/tmp/tarnwick-absolute-entry.txt");
-    const auto run = Unpack("absolute.zip", folder.path());
+    const auto run = Unpack("absolute.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_EQ(ReadFile(folder / "tmp/tarnwick-absolute-entry.txt"), "absolute\n");
     EXPECT_FALSE(fs::exists("/tmp/tarnwick-absolute-entry.txt"));
 }
 
 TEST(HostileArchive, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
-    ScratchFolder root;
+    TempFolder root;
     fs::create_directories(root / "dest");
     fs::create_directories(root / "outside");
     fs::create_symlink(root / "outside/victim.txt", root / "dest/linkfile");
@@ -79,8 +79,8 @@ TEST(HostileArchive, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
 }
 
 TEST(HostileArchive, DropsSetIdBits) {
-    ScratchFolder folder;
-    Unpack("special.zip", folder.path());
+    TempFolder folder;
+    Unpack("special.zip", folder.Path());
     struct stat info {};
     ASSERT_EQ(::stat((folder / "setuid.sh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & (S_ISUID | S_ISGID | S_ISVTX), 0u);
@@ -91,7 +91,7 @@ TEST(HostileArchive, DropsSetIdBits) {
 // of the new one stays, and the path the completion deletes after a cancel names nothing the
 // run did not write.
 TEST(UnpackCancel, InsideAFileKeepsTheOlderFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     WriteFile(folder / "big.bin", "older");
     fs::copy_file(Fixture("big.zip"), folder / "big.zip");
     JobState job;
@@ -105,7 +105,7 @@ TEST(UnpackCancel, InsideAFileKeepsTheOlderFile) {
     EXPECT_LT(job.bytesDone, job.totalBytes);
     if (!job.currentOutputPath.empty()) fs::remove(job.currentOutputPath);
     EXPECT_EQ(ReadFile(folder / "big.bin"), "older");
-    EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"big.bin", "big.zip"}));
+    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"big.bin", "big.zip"}));
 }
 
 }  // namespace

@@ -30,19 +30,19 @@ class UnpacksByteIdentical : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(UnpacksByteIdentical, FromEveryTool) {
     const auto& param = GetParam();
-    ScratchFolder folder;
-    const auto run = Unpack(param.archive, folder.path(), param.password);
+    TempFolder folder;
+    const auto run = Unpack(param.archive, folder.Path(), param.password);
     const auto expected = FilesBelow(Fixture("payload"));
 
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
-    EXPECT_EQ(UnpackedFiles(folder.path(), param.archive), expected);
+    EXPECT_EQ(UnpackedFiles(folder.Path(), param.archive), expected);
     EXPECT_EQ(run->job.totalBytes, TotalSize(expected));
     EXPECT_EQ(run->job.bytesDone, run->job.totalBytes);
     EXPECT_EQ(run->sink.positions.back(), 100);
-    EXPECT_EQ(fs::path(run->job.resultPath).parent_path(), folder.path());
+    EXPECT_EQ(fs::path(run->job.resultPath).parent_path(), folder.Path());
     // Folder entries make no folders of their own: only "sub", which holds a file.
-    EXPECT_EQ(NamesIn(folder.path()),
+    EXPECT_EQ(NamesIn(folder.Path()),
               (std::set<std::string>{param.archive, "data.bin", "empty.txt", "sub", "text.txt"}));
 }
 
@@ -61,10 +61,10 @@ TEST(UnpackZipWorker, DecodesNamesFromTheirEncoding) {
     };
     for (const auto& c : {NameCase{"cp437.zip", "caf\u00e9.txt", "cp437 name\n"},
                           NameCase{"utf8.zip", "na\u00efve/\u65e5\u672c.txt", "utf-8 name\n"}}) {
-        ScratchFolder folder;
-        const auto run = Unpack(c.archive, folder.path());
+        TempFolder folder;
+        const auto run = Unpack(c.archive, folder.Path());
         EXPECT_TRUE(run->job.errors.empty()) << c.archive;
-        EXPECT_EQ(UnpackedFiles(folder.path(), c.archive),
+        EXPECT_EQ(UnpackedFiles(folder.Path(), c.archive),
                   (std::map<std::string, std::string>{{c.name, c.content}}))
             << c.archive;
     }
@@ -81,8 +81,8 @@ class UnpackFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(UnpackFailure, EndsWithItsMessageAndText) {
     const auto& param = GetParam();
-    ScratchFolder folder;
-    const auto run = Unpack(param.archive, folder.path(), param.password);
+    TempFolder folder;
+    const auto run = Unpack(param.archive, folder.Path(), param.password);
 
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{param.message});
     if (std::string(param.error).empty()) {
@@ -91,7 +91,7 @@ TEST_P(UnpackFailure, EndsWithItsMessageAndText) {
         EXPECT_EQ(run->job.errors, std::vector<std::string>{param.error});
     }
     // Nothing half-written stays behind.
-    for (const auto& name : NamesIn(folder.path())) EXPECT_EQ(name.find(".tarnwick-"), name.npos);
+    for (const auto& name : NamesIn(folder.Path())) EXPECT_EQ(name.find(".tarnwick-"), name.npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,29 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnpackZipWorker, ArchivesWithNoFileWriteNothingAndSucceed) {
     for (const char* archive : {"no-entries.zip", "folders-only.zip"}) {
-        ScratchFolder folder;
-        const auto run = Unpack(archive, folder.path());
+        TempFolder folder;
+        const auto run = Unpack(archive, folder.Path());
         EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE}) << archive;
         EXPECT_TRUE(run->job.errors.empty()) << archive;
         EXPECT_TRUE(run->job.resultPath.empty()) << archive;
         EXPECT_EQ(run->job.totalBytes, 0) << archive;
         EXPECT_TRUE(run->sink.positions.empty()) << archive;
-        EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{archive});
+        EXPECT_EQ(NamesIn(folder.Path()), std::set<std::string>{archive});
     }
 }
 
 TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
-    ScratchFolder folder;
+    TempFolder folder;
     WriteFile(folder / "bad.txt", "older");
-    const auto run = Unpack("crc.zip", folder.path());
+    const auto run = Unpack("crc.zip", folder.Path());
     EXPECT_EQ(ReadFile(folder / "bad.txt"), "older");
     EXPECT_TRUE(run->job.currentOutputPath.empty());
 }
 
 TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
-    ScratchFolder folder;
-    const auto run = Unpack("lzma.zip", folder.path());
-    EXPECT_EQ(UnpackedFiles(folder.path(), "lzma.zip"),
+    TempFolder folder;
+    const auto run = Unpack("lzma.zip", folder.Path());
+    EXPECT_EQ(UnpackedFiles(folder.Path(), "lzma.zip"),
               (std::map<std::string, std::string>{{"plain.txt", "stored data\n"}}));
     // The declined entry counts in the total, so the bar stops short.
     EXPECT_LT(run->job.bytesDone, run->job.totalBytes);
@@ -147,7 +147,7 @@ TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
 }
 
 TEST(UnpackZipWorker, MissingArchiveNamesTheFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     UnpackRun run;
     run.job.sourcePath = (folder / "gone.zip").string();
     UnpackZipWorker(run.job, run.sink);
@@ -164,30 +164,30 @@ TEST(UnpackZipWorker, EmptySourcePostsDoneAtOnce) {
 }
 
 TEST(UnpackZipWorker, PasswordRestartWritesPlainThenBoth) {
-    ScratchFolder folder;
-    const auto first = Unpack("mixed.zip", folder.path());
+    TempFolder folder;
+    const auto first = Unpack("mixed.zip", folder.Path());
     EXPECT_EQ(first->LastMessage(), UWM_NEED_PASSWORD);
-    EXPECT_EQ(UnpackedFiles(folder.path(), "mixed.zip"),
+    EXPECT_EQ(UnpackedFiles(folder.Path(), "mixed.zip"),
               (std::map<std::string, std::string>{{"plain.txt", "plain\n"}}));
 
-    const auto second = Unpack("mixed.zip", folder.path(), "secret");
+    const auto second = Unpack("mixed.zip", folder.Path(), "secret");
     EXPECT_EQ(second->LastMessage(), UWM_JOB_DONE);
     EXPECT_EQ(
-        UnpackedFiles(folder.path(), "mixed.zip"),
+        UnpackedFiles(folder.Path(), "mixed.zip"),
         (std::map<std::string, std::string>{{"plain.txt", "plain\n"}, {"hidden.txt", "hidden\n"}}));
 }
 
 TEST(UnpackZipWorker, ReplacesAReadOnlyFileWithoutAsking) {
-    ScratchFolder folder;
+    TempFolder folder;
     WriteFile(folder / "text.txt", "old");
     fs::permissions(folder / "text.txt", fs::perms::owner_read);
-    const auto run = Unpack("infozip.zip", folder.path());
+    const auto run = Unpack("infozip.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
 }
 
 TEST(UnpackZipWorker, CancelDuringTheSizePassWritesNothing) {
-    ScratchFolder folder;
+    TempFolder folder;
     fs::copy_file(Fixture("infozip.zip"), folder / "infozip.zip");
     UnpackRun run;
     run.job.sourcePath = (folder / "infozip.zip").string();
@@ -195,7 +195,7 @@ TEST(UnpackZipWorker, CancelDuringTheSizePassWritesNothing) {
     UnpackZipWorker(run.job, run.sink);
     EXPECT_EQ(run.sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_TRUE(run.job.errors.empty());
-    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"infozip.zip"});
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::string>{"infozip.zip"});
 }
 
 }  // namespace

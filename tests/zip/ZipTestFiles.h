@@ -1,6 +1,5 @@
 #pragma once
-// Files and folders for the ZIP worker tests: a fresh folder per test, the generated archives,
-// and whole trees read back for comparison.
+// Files for the ZIP worker tests: the generated archives and whole trees read back for comparison.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/TempFolder.h"
+
 namespace tarnwick::testing {
 
 namespace fs = std::filesystem;
@@ -18,25 +19,6 @@ namespace fs = std::filesystem;
 inline fs::path Fixture(const std::string& name) {
     return fs::path(TARNWICK_ZIP_FIXTURES) / name;
 }
-
-// A new empty folder, removed with everything in it at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-zip-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-    fs::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
 
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
