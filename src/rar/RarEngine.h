@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,14 +31,24 @@ enum class EngineOutcome {
     Stalled,     // the library made no progress within the time allowed
 };
 
-enum class EntryKind { File, Folder, Symlink, Hardlink };
+// FileCopy: RAR 5.0 stores an identical file once; a later entry names it and carries no data.
+enum class EntryKind { File, Folder, Symlink, Hardlink, FileCopy };
+
+// A modification time as stored: seconds and nanoseconds since the Unix epoch, UTC.
+struct EntryTime {
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0;
+};
 
 struct EngineEntry {
     std::string name;  // UTF-8, '/' separated, as stored: not yet checked for safety
     EntryKind kind = EntryKind::File;
-    std::string linkTarget;  // for links; empty when the target is the entry's data
+    // For links and file copies, the entry's stored target; empty when the target is the
+    // entry's data.
+    std::string linkTarget;
     std::int64_t size = 0;
     bool encrypted = false;
+    std::optional<EntryTime> modified;  // absent when the archive stores none
 };
 
 // The volumes an engine reads, in order, and where the archive starts in the first one.

@@ -148,6 +148,9 @@ private:
             }
             case EntryKind::Symlink:
                 return WriteSymlink(entry, *relative, path);
+            case EntryKind::FileCopy:  // no engine hands these out yet: never an empty file
+                CannotCreate(RarMessage::CannotCreate, path);
+                return true;
             case EntryKind::File:
                 return WriteFile(entry, *relative, path);
         }
