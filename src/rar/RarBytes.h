@@ -33,6 +33,15 @@ inline unsigned HeaderCrc15(const unsigned char* header, std::size_t size) {
     return Crc32(header + 2, size - 2) & 0xffff;
 }
 
+// A RAR 1.5-4.x main header's checksum. RAR 2.x kept the archive comment inside the main header,
+// behind the fixed fields (flag 0x0002), and the checksum covers the fixed fields only.
+inline unsigned MainHeaderCrc15(const unsigned char* header, std::size_t size) {
+    constexpr unsigned kEmbeddedComment = 0x0002;
+    constexpr std::size_t kFixedFields = 13;
+    const bool comment = (Le16(header + 3) & kEmbeddedComment) && size > kFixedFields;
+    return HeaderCrc15(header, comment ? kFixedFields : size);
+}
+
 // The size of the data area behind a whole RAR 1.5-4.x block header: the long-block field, with
 // its high half for a large entry or sub-block. Nullopt for a size no file can hold, which a walk
 // would otherwise add as a negative step and loop on forever.

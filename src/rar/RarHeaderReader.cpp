@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "rar/RarBytes.h"
+#include "rar/RarUnicodeName.h"
 
 namespace tarnwick {
 namespace {
@@ -70,11 +70,6 @@ bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size
     return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
 }
 
-std::string SlashSeparated(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
-
 // Reads RAR 5.0's variable-length integers from one header held in memory.
 class VintReader {
 public:
@@ -112,7 +107,7 @@ bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
     if (size < 7) return false;
     std::vector<unsigned char> block(size);
     if (!ReadAt(file, offset, block.data(), size)) return false;
-    return HeaderCrc15(block.data(), size) == Le16(head);
+    return MainHeaderCrc15(block.data(), size) == Le16(head);
 }
 
 bool ValidHeader50(std::FILE* file, std::int64_t offset) {
@@ -184,12 +179,11 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
         unpacked = 0;
     }
     const std::size_t nameSize = std::min<std::size_t>(Le16(h.data() + 26), h.size() - nameAt);
-    std::string name(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
-    if (flags & kFileUnicode) {
-        entry.nameHasUnicodeForm = true;
-        name.resize(std::strlen(name.c_str()));
-    }
-    entry.name = SlashSeparated(name);
+    const std::string_view field(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
+    RarEntryName name = NameOfRarEntry(field, flags & kFileUnicode);
+    entry.name = std::move(name.name);
+    entry.nameHasUnicodeForm = name.unicode;
+    entry.storedName = StoredNameBytes(field, flags & kFileUnicode);
     entry.unpackedSize = static_cast<std::int64_t>(unpacked);
     entry.version = h[24];
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
@@ -294,6 +288,8 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
         return;
     }
     entry.name.assign(reinterpret_cast<const char*>(reader.Here()), *nameSize);
+    entry.storedName = entry.name;
+    entry.nameHasUnicodeForm = true;
     if (*unpacked > kLargestSize && !(*fileFlags & kFileSizeUnknown5)) info.headerDamaged = true;
     const bool sizeKnown = *unpacked <= kLargestSize && !(*fileFlags & kFileSizeUnknown5);
     entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(*unpacked) : 0;

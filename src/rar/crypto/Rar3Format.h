@@ -24,6 +24,10 @@ inline constexpr std::uint8_t kEnd = 0x7B;
 inline constexpr std::uint16_t kLongBlock = 0x8000;
 
 inline constexpr std::uint16_t kVolume = 0x0001;
+// RAR 2.x: the archive comment sits inside the main header, behind its 13 bytes of fixed fields,
+// which alone the header's checksum covers.
+inline constexpr std::uint16_t kEmbeddedComment = 0x0002;
+inline constexpr std::size_t kMainFixedSize = 13;
 inline constexpr std::uint16_t kSolid = 0x0008;
 inline constexpr std::uint16_t kNewNumbering = 0x0010;
 inline constexpr std::uint16_t kHeadersEncrypted = 0x0080;
@@ -46,7 +50,8 @@ inline std::uint16_t HeaderSizeOf(std::span<const std::uint8_t> base) {
     return static_cast<std::uint16_t>(base[5] | base[6] << 8);
 }
 
-// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock.
+// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock (over the fixed
+// fields only for a main header with an embedded comment).
 struct Block {
     std::uint8_t type = 0;
     std::uint16_t flags = 0;
