@@ -317,7 +317,12 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
     info.entries.push_back(std::move(entry));
 }
 
+std::int64_t SizeOf(std::FILE* file) {
+    return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : 0;
+}
+
 void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* cancel) {
+    const std::int64_t fileSize = SizeOf(file);
     std::int64_t offset = info.signatureOffset + kSignature50.size();
     while (!(cancel && *cancel)) {
         // a checksum, then the header size as a vint of at most three bytes
@@ -378,7 +383,10 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             return;
         }
         const bool knownType = *type >= kMain5 && *type <= kEnd5;
-        if (intact && !knownType && (*flags & kSkipIfUnknown5)) {
+        // an edit never reaches past the file's end, even for a block whose data does
+        const bool dataInFile =
+            static_cast<std::int64_t>(dataSize) <= fileSize - (offset + blockSize);
+        if (intact && !knownType && (*flags & kSkipIfUnknown5) && dataInFile) {
             info.streamEdits.push_back(
                 {offset, blockSize + static_cast<std::int64_t>(dataSize), {}});
         }

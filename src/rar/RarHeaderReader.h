@@ -40,7 +40,7 @@ struct RarEntryHeader {
 // the original: [offset, offset + size) of the file reads as replacement (empty: as nothing).
 // A block of an unknown type marked "skip if unknown" is dropped; a main header holding bytes
 // beyond its fields and its extra area is written with its fields only (its one extra record,
-// the quick-open locator, is optional).
+// the quick-open locator, is optional). An edit lies wholly inside the file.
 struct RarStreamEdit {
     std::int64_t offset = 0;  // from the file's start
     std::int64_t size = 0;
