@@ -107,7 +107,7 @@ bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
     if (size < 7) return false;
     std::vector<unsigned char> block(size);
     if (!ReadAt(file, offset, block.data(), size)) return false;
-    return MainHeaderCrc15(block.data(), size) == Le16(head);
+    return BlockCrc15(block.data(), size) == Le16(head);
 }
 
 bool ValidHeader50(std::FILE* file, std::int64_t offset) {
@@ -210,7 +210,7 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         }
         // every archive opens with its main header; an entry header carries its own checksum
         if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
-        if (type == kFileBlock && HeaderCrc15(h.data(), size) != Le16(h.data())) {
+        if (type == kFileBlock && BlockCrc15(h.data(), size) != Le16(h.data())) {
             info.headerDamaged = true;
         }
         const auto dataSize = BlockDataSize15(h.data(), size);

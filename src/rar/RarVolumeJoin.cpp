@@ -123,7 +123,7 @@ private:
             file ? kFileHeaderFixed + (flags & kLarge ? kLargeFields : 0) : sizeof head;
         block.header.resize(size);
         if (size < least || !ReadAt(fd, offset, block.header.data(), size) ||
-            (file && HeaderCrc15(block.header.data(), size) != Le16(head))) {
+            (file && BlockCrc15(block.header.data(), size) != Le16(head))) {
             Damage();
             return std::nullopt;
         }
@@ -165,7 +165,7 @@ private:
         }
         auto& h = main.header;
         PutLe16(h.data() + 3, main.Flags() & ~kMainVolumeFlags);
-        PutLe16(h.data(), MainHeaderCrc15(h.data(), h.size()));
+        PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
         return Write(h.data(), h.size());
     }
 
@@ -193,7 +193,7 @@ private:
         PutLe32(h.data() + 7, static_cast<std::uint32_t>(packed));
         if (flags & kLarge) PutLe32(h.data() + 32, static_cast<std::uint32_t>(packed >> 32));
         if (entry.parts.size() > 1) PutLe32(h.data() + 16, entry.fileCrc);
-        PutLe16(h.data(), HeaderCrc15(h.data(), h.size()));
+        PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
         lastVolumeOf[entry.name] = entry.parts.back().volume;
         if (!Write(h.data(), h.size())) return false;
         for (const auto& part : entry.parts) {

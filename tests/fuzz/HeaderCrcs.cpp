@@ -92,7 +92,7 @@ int FixRar15HeaderCrcs(std::vector<std::uint8_t>& bytes) {
         const unsigned size = Le16(header + 5);
         if (size < 7 || size > bytes.size() - at) break;
         const bool main = header[2] == 0x73;
-        PutLe16(header, main ? MainHeaderCrc15(header, size) : HeaderCrc15(header, size));
+        PutLe16(header, BlockCrc15(header, size));
         if (const auto salt = SaltOf(header, size)) salts.insert(*salt);
         const bool encryptsTheRest = main && (Le16(header + 3) & 0x0080);
         encryptedHeaders = encryptedHeaders || encryptsTheRest;

@@ -1,5 +1,5 @@
 // Archives as older RAR versions and other systems made them: names in RAR's Unicode form beyond
-// Latin-1, the RAR 2.x archive comment inside the main header, and RAR 2.0's own encryption.
+// Latin-1, RAR 2.x comments inside the headers, and RAR 2.0's own encryption.
 // Each is made by the tests' writer and checked against unar where unar reads it.
 
 #include <gtest/gtest.h>
@@ -111,17 +111,20 @@ TEST_P(RarUnicodeNames, UnpackUnderTheirUnicodeNames) {
                       });
 }
 
-class RarMainHeaderComment : public ::testing::TestWithParam<Layout> {};
+// RAR 2.x comments sit inside the main header and the entry headers, outside their checksums.
+class RarEmbeddedComments : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(RarMainHeaderComment, FilesUnpackWithoutError) {
+TEST_P(RarEmbeddedComments, FilesUnpackWithoutError) {
     FixtureRecipe recipe = RecipeFor(GetParam(), SampleEntries());
     recipe.mainComment = "Made with RAR 2.0\r\nCall our BBS!\r\n";
+    // RAR 2.x had no AES: entries encrypted with it carry no comment of their own
+    if (!GetParam().encrypted) recipe.entryComment = "read me first";
     ExpectCleanUnpack(GetParam(), recipe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RarUnicodeNames, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return info.param.label; });
-INSTANTIATE_TEST_SUITE_P(Layouts, RarMainHeaderComment, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(Layouts, RarEmbeddedComments, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return info.param.label; });
 
 // unar, an independent reader, sees the same names and the comment as RAR's own format: the
@@ -129,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RarMainHeaderComment, ::testing::ValuesIn(kLay
 TEST(RarOldArchiveFixtures, UnarUnpacksThemAlike) {
     FixtureRecipe recipe = RecipeFor(kLayouts[0], UnicodeEntries());
     recipe.mainComment = "Made with RAR 2.0\r\n";
+    recipe.entryComment = "read me first";
     ScratchFolder scratch;
     const auto volumes = WriteRarFixture(recipe, scratch.Sub("archive"), "old");
     const std::string out = scratch.Sub("unar");

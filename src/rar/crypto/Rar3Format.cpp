@@ -5,13 +5,18 @@
 namespace tarnwick::rarcrypto::rar3 {
 namespace {
 
-// The CRC16 of a whole header, from the byte after the CRC to where the checksum ends.
+// The CRC16 of a whole header: from the byte after the CRC up to the end, or, when RAR 2.x
+// embedded a comment, up to the end of the fixed fields (main header) or of the name (file header).
 std::uint16_t Crc16Of(std::span<const std::uint8_t> header) {
-    const bool embeddedComment = header[2] == kMain &&
-                                 ((header[3] | header[4] << 8) & kEmbeddedComment) != 0 &&
-                                 header.size() > kMainFixedSize;
-    const auto covered = header.first(embeddedComment ? kMainFixedSize : header.size());
-    return static_cast<std::uint16_t>(Crc32(covered.subspan(2)) & 0xFFFF);
+    const std::uint16_t flags = static_cast<std::uint16_t>(header[3] | header[4] << 8);
+    std::size_t covered = header.size();
+    if (header[2] == kMain && (flags & kEmbeddedComment) != 0) {
+        covered = kMainFixedSize;
+    } else if (header[2] == kFile && (flags & kEntryComment) != 0 && header.size() >= 32) {
+        covered = ((flags & kLargeSizes) != 0 ? 40 : 32) + (header[26] | header[27] << 8);
+    }
+    const auto checked = header.first(std::min(covered, header.size()));
+    return static_cast<std::uint16_t>(Crc32(checked.subspan(2)) & 0xFFFF);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ inline constexpr std::uint16_t kFirstVolume = 0x0100;
 inline constexpr std::uint16_t kSplitBefore = 0x0001;
 inline constexpr std::uint16_t kSplitAfter = 0x0002;
 inline constexpr std::uint16_t kEncrypted = 0x0004;
+// RAR 2.x: a comment inside the entry's header, behind the name, outside the header's checksum.
+inline constexpr std::uint16_t kEntryComment = 0x0008;
 inline constexpr std::uint16_t kSolidEntry = 0x0010;
 inline constexpr std::uint16_t kLargeSizes = 0x0100;
 inline constexpr std::uint16_t kHasSalt = 0x0400;
@@ -50,8 +52,8 @@ inline std::uint16_t HeaderSizeOf(std::span<const std::uint8_t> base) {
     return static_cast<std::uint16_t>(base[5] | base[6] << 8);
 }
 
-// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock (over the fixed
-// fields only for a main header with an embedded comment).
+// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock (leaving out an
+// embedded RAR 2.x comment).
 struct Block {
     std::uint8_t type = 0;
     std::uint16_t flags = 0;

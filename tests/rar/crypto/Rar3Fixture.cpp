@@ -17,6 +17,8 @@ using namespace rarcrypto;
 
 constexpr std::uint16_t kUnicodeName = 0x0200;
 constexpr std::uint16_t kFolder = 0x00e0;
+constexpr std::uint16_t kMainComment = 0x0002;
+constexpr std::uint16_t kEntryComment = 0x0008;
 
 void PutLe16Over(Bytes& bytes, std::size_t at, std::uint16_t value) {
     bytes[at] = static_cast<std::uint8_t>(value);
@@ -34,11 +36,9 @@ Rar3Secret MakeSecret(const std::string& password) {
     return secret;
 }
 
-// RAR 2.x kept the archive comment inside the main header, behind the fixed fields, as a
-// comment block of its own; the main header's checksum covers its fixed fields only, and the
-// comment block's its own fixed fields.
-Bytes MainHeaderWithComment(rar3::Block main, const std::string& comment) {
-    constexpr std::size_t kMainFixed = 13;
+// RAR 2.x kept comments inside the main header and inside entry headers, behind the fields and
+// the name, as comment blocks of their own. A comment block's checksum covers its fixed fields.
+Bytes CommentBlock(const std::string& comment) {
     constexpr std::size_t kCommentFixed = 13;
     const Bytes text(comment.begin(), comment.end());
     Bytes block(2, 0);
@@ -51,12 +51,14 @@ Bytes MainHeaderWithComment(rar3::Block main, const std::string& comment) {
     PutLe16(block, static_cast<std::uint16_t>(Crc32(text)));
     PutLe16Over(block, 0, static_cast<std::uint16_t>(Crc32(std::span(block).subspan(2))));
     PutBytes(block, text);
+    return block;
+}
 
-    main.flags |= 0x0002;
-    PutBytes(main.fields, block);
-    Bytes header = rar3::EncodeBlock(main);
-    const auto fixed = std::span(header).subspan(2, kMainFixed - 2);
-    PutLe16Over(header, 0, static_cast<std::uint16_t>(Crc32(fixed)));
+// A header holding a comment of commentSize bytes at its end: its checksum leaves the comment out.
+Bytes EncodeWithComment(const rar3::Block& block, std::size_t commentSize) {
+    Bytes header = rar3::EncodeBlock(block);
+    const auto covered = std::span(header).subspan(2, header.size() - commentSize - 2);
+    PutLe16Over(header, 0, static_cast<std::uint16_t>(Crc32(covered)));
     return header;
 }
 
@@ -90,8 +92,7 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
 
     for (std::size_t volume = 0; volume < layout.size(); ++volume) {
         Bytes out(rar3::kSignature.begin(), rar3::kSignature.end());
-        auto putHeader = [&](const rar3::Block& block) {
-            Bytes header = rar3::EncodeBlock(block);
+        auto putHeader = [&](Bytes header) {
             if (headerSecret) {
                 PutBytes(out, headerSecret->salt);
                 header = Encrypt(headerSecret->key, header);
@@ -105,8 +106,11 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
         if (layout.size() > 1) main.flags |= rar3::kVolume | rar3::kNewNumbering;
         if (layout.size() > 1 && volume == 0) main.flags |= rar3::kFirstVolume;
         // the main header itself is never encrypted
-        PutBytes(out, recipe.mainComment.empty() ? rar3::EncodeBlock(main)
-                                                 : MainHeaderWithComment(main, recipe.mainComment));
+        const Bytes mainComment =
+            recipe.mainComment.empty() ? Bytes() : CommentBlock(recipe.mainComment);
+        if (!mainComment.empty()) main.flags |= kMainComment;
+        PutBytes(main.fields, mainComment);
+        PutBytes(out, EncodeWithComment(main, mainComment.size()));
 
         for (const EntryPart& part : layout[volume]) {
             const FixtureEntry& entry = recipe.entries[part.entry];
@@ -148,14 +152,21 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
                 block.flags |= rar3::kEncrypted | rar3::kHasSalt;
                 std::copy(entrySecret->salt.begin(), entrySecret->salt.end(), fields.salt.begin());
             }
+            if (!recipe.entryComment.empty()) {
+                if (block.flags & rar3::kHasSalt) {
+                    throw std::invalid_argument("RAR 2.x comments go with entries without a salt");
+                }
+                fields.trailer = CommentBlock(recipe.entryComment);
+                block.flags |= kEntryComment;
+            }
             rar3::EncodeFileFields(block, fields);
-            putHeader(block);
+            putHeader(EncodeWithComment(block, fields.trailer.size()));
             PutBytes(out, slice);
         }
 
         rar3::Block end{rar3::kEnd, 0, {}};
         if (volume + 1 < layout.size()) end.flags |= rar3::kMoreVolumes;
-        putHeader(end);
+        putHeader(rar3::EncodeBlock(end));
         WriteFileBytes(paths[volume], out);
     }
     return paths;

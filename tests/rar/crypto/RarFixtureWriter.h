@@ -31,8 +31,10 @@ struct FixtureRecipe {
     // More than 0: a volume set holding at most this many entry bytes per volume.
     std::size_t volumeDataLimit = 0;
     int log2Rounds = 15;  // RAR 5.0 key derivation cost
-    // RAR 3.x: an archive comment inside the main header, stored, as RAR 2.x wrote it.
+    // RAR 3.x: an archive comment inside the main header, and a comment inside each entry's
+    // header, stored, as RAR 2.x wrote them (entries with a salt carry none).
     std::string mainComment;
+    std::string entryComment;
     // RAR 3.x with a password: entries marked encrypted the RAR 2.0 way (no salt, made by version
     // 2.0). Their data stays plain: nothing here writes that cipher.
     bool rar20Encryption = false;
