@@ -10,28 +10,10 @@
 #include <map>
 
 #include "rar/RarHeaderReader.h"
+#include "rar/RarUnicodeName.h"
 
 namespace tarnwick {
 namespace {
-
-bool IsValidUtf8(const std::string& text) {
-    int follow = 0;
-    for (const unsigned char c : text) {
-        if (follow > 0) {
-            if ((c & 0xc0) != 0x80) return false;
-            --follow;
-        } else if (c >= 0xc2 && c < 0xe0) {
-            follow = 1;
-        } else if (c >= 0xe0 && c < 0xf0) {
-            follow = 2;
-        } else if (c >= 0xf0 && c < 0xf5) {
-            follow = 3;
-        } else if (c >= 0x80) {
-            return false;
-        }
-    }
-    return follow == 0;
-}
 
 // The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
 class MappedArchive {
@@ -103,11 +85,9 @@ public:
         entry.size = static_cast<std::int64_t>(ar_entry_get_size(m_archive));
         const auto header = m_headers.find(ar_entry_get_offset(m_archive));
         if (header != m_headers.end()) {
-            // RAR on Linux stores UTF-8 names without a Unicode form; libunarr would take them
-            // for the DOS code page
-            if (!header->second.nameHasUnicodeForm && IsValidUtf8(header->second.name)) {
-                entry.name = header->second.name;
-            }
+            // Our names: libunarr decodes RAR's Unicode form wrongly beyond Latin-1, and takes
+            // the UTF-8 names RAR on Linux stores without one for the DOS code page.
+            if (IsValidUtf8(header->second.name)) entry.name = header->second.name;
             entry.encrypted = header->second.encrypted;
             if (header->second.symlink) entry.kind = EntryKind::Symlink;
         }

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,25 @@ inline std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
 // A RAR 1.5-4.x block header's checksum: the low half of the CRC32 of all but its first two bytes.
 inline unsigned HeaderCrc15(const unsigned char* header, std::size_t size) {
     return Crc32(header + 2, size - 2) & 0xffff;
+}
+
+// A RAR 1.5-4.x block header's checksum as the format defines it. RAR 2.x kept comments inside
+// the main header (flag 0x0002) and inside an entry's header (flag 0x0008), behind the fields and
+// the name, and left them out of the checksum. header: the whole header, at least 7 bytes.
+inline unsigned BlockCrc15(const unsigned char* header, std::size_t size) {
+    constexpr int kMainBlock = 0x73;
+    constexpr int kFileBlock = 0x74;
+    constexpr unsigned kMainComment = 0x0002;
+    constexpr unsigned kFileComment = 0x0008;
+    constexpr unsigned kFileLarge = 0x0100;
+    const unsigned flags = Le16(header + 3);
+    std::size_t covered = size;
+    if (header[2] == kMainBlock && (flags & kMainComment)) {
+        covered = 13;
+    } else if (header[2] == kFileBlock && (flags & kFileComment) && size >= 32) {
+        covered = (flags & kFileLarge ? 40 : 32) + Le16(header + 26);
+    }
+    return HeaderCrc15(header, std::min(covered, size));
 }
 
 // The size of the data area behind a whole RAR 1.5-4.x block header: the long-block field, with

@@ -72,6 +72,8 @@ constexpr std::array kCatalogue = {
                    Record},
     CatalogueEntry{DifferentSets, "\nERROR: %s and %s belong to different sets", Record},
     CatalogueEntry{ReconstructionImpossible, "\nReconstruction impossible", Record},
+    CatalogueEntry{OldEncryptionUnsupported, "\n%s - old RAR 2.0 encryption is not supported",
+                   Record},
     CatalogueEntry{CorruptDataHeaderIgnored, "\nERROR: Corrupt data header found, ignored", Drop},
     CatalogueEntry{UnknownDataHeaderIgnored, "\nWARNING: Unknown data header format, ignored",
                    Drop},

@@ -53,6 +53,8 @@ enum class RarMessage {
     SfxTooLarge,
     DifferentSets,
     ReconstructionImpossible,
+    // ours, not the RAR tools': an entry whose cipher (RAR 2.0 and older) we cannot read
+    OldEncryptionUnsupported,
     // dropped
     CorruptDataHeaderIgnored,
     UnknownDataHeaderIgnored,

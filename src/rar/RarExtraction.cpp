@@ -29,19 +29,26 @@ RarEngineFactory EngineFor(const RarArchiveInfo& info) {
     return nullptr;
 }
 
+// Entries made before RAR 2.9 use a cipher of their own, which neither we nor the engines read.
+bool HasOldEncryption(const RarEntryHeader& entry) {
+    return entry.encrypted && entry.version < 29;
+}
+
 class ExtractionRun {
 public:
-    // encryptedNames: the entries our header reader saw marked encrypted.
+    // encryptedNames: the entries our header reader saw marked encrypted; oldEncryptedNames:
+    // those among them with a cipher older than RAR 2.9's, which are reported and passed over.
     // joined: the volume set the engine reads as one archive, or null.
     ExtractionRun(CUnrarDriver& driver, RarEngine& engine, const JoinedVolumes* joined,
                   bool archiveHasEncryptedEntries, std::set<std::string> encryptedNames,
-                  bool havePassword)
+                  std::set<std::string> oldEncryptedNames, bool havePassword)
         : m_driver(driver),
           m_engine(engine),
           m_joined(joined),
           m_tree(driver.destination),
           m_encrypted(archiveHasEncryptedEntries),
           m_encryptedNames(std::move(encryptedNames)),
+          m_oldEncryptedNames(std::move(oldEncryptedNames)),
           m_havePassword(havePassword) {}
 
     // Returns how many entries were written.
@@ -60,6 +67,11 @@ public:
             // the entry continued from a missing earlier volume has been reported; skip it
             if (std::exchange(first, false) && !continuedEntry.empty() &&
                 entry.name == continuedEntry) {
+                continue;
+            }
+            if (m_oldEncryptedNames.contains(entry.name)) {
+                m_driver.ReportMessage(RarMessage::OldEncryptionUnsupported, entry.name.c_str());
+                m_driver.RecordExitCode(3);
                 continue;
             }
             // a library may take the data of an entry marked encrypted for plain text
@@ -226,6 +238,7 @@ private:
     OutputTree m_tree;
     bool m_encrypted;
     std::set<std::string> m_encryptedNames;
+    std::set<std::string> m_oldEncryptedNames;
     bool m_havePassword;
     std::vector<char> m_buffer = std::vector<char>(kBlockSize);
     int m_written = 0;
@@ -244,13 +257,19 @@ void CUnrarDriver::Extract(const std::string& archive) {
         OnPasswordNeeded();
     }
     int written = 0;
+    bool oldEncryption = false;  // entries we cannot decrypt, each reported on its own
     std::unique_ptr<JoinedVolumes> joined;
     if (info.IsRar()) {
         VolumeSet set = CollectVolumes(archive, true);
-        std::set<std::string> encryptedNames;
+        std::set<std::string> encryptedNames, oldEncryptedNames;
         for (const auto& volume : set.volumes) {
             for (const auto& entry : ReadRarArchive(volume).entries) {
-                if (entry.encrypted) encryptedNames.insert(entry.name);
+                if (HasOldEncryption(entry)) {
+                    oldEncryption = true;
+                    oldEncryptedNames.insert(entry.name);
+                } else if (entry.encrypted) {
+                    encryptedNames.insert(entry.name);
+                }
             }
         }
         const bool encryptedEntries = info.encryptedHeaders || !encryptedNames.empty();
@@ -287,7 +306,8 @@ void CUnrarDriver::Extract(const std::string& archive) {
             }
             EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
             ExtractionRun run(*this, engine, joined.get(), encryptedEntries,
-                              std::move(encryptedNames), !m_password.empty());
+                              std::move(encryptedNames), std::move(oldEncryptedNames),
+                              !m_password.empty());
             written = run.WalkEntries(continued);
         } else {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
@@ -298,7 +318,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
         RecordExitCode(3);
     }
-    if (written == 0) {
+    if (written == 0 && !oldEncryption) {
         ReportMessage(RarMessage::NoFilesToExtract);
         RecordExitCode(10);
     }

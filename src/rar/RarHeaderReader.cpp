@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "rar/RarBytes.h"
+#include "rar/RarUnicodeName.h"
 
 namespace tarnwick {
 namespace {
@@ -70,11 +70,6 @@ bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size
     return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
 }
 
-std::string SlashSeparated(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
-
 // Reads RAR 5.0's variable-length integers from one header held in memory.
 class VintReader {
 public:
@@ -112,7 +107,7 @@ bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
     if (size < 7) return false;
     std::vector<unsigned char> block(size);
     if (!ReadAt(file, offset, block.data(), size)) return false;
-    return HeaderCrc15(block.data(), size) == Le16(head);
+    return BlockCrc15(block.data(), size) == Le16(head);
 }
 
 bool ValidHeader50(std::FILE* file, std::int64_t offset) {
@@ -184,12 +179,11 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
         unpacked = 0;
     }
     const std::size_t nameSize = std::min<std::size_t>(Le16(h.data() + 26), h.size() - nameAt);
-    std::string name(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
-    if (flags & kFileUnicode) {
-        entry.nameHasUnicodeForm = true;
-        name.resize(std::strlen(name.c_str()));
-    }
-    entry.name = SlashSeparated(name);
+    const std::string_view field(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
+    RarEntryName name = NameOfRarEntry(field, flags & kFileUnicode);
+    entry.name = std::move(name.name);
+    entry.nameHasUnicodeForm = name.unicode;
+    entry.storedName = StoredNameBytes(field, flags & kFileUnicode);
     entry.unpackedSize = static_cast<std::int64_t>(unpacked);
     entry.version = h[24];
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
@@ -216,7 +210,7 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
         }
         // every archive opens with its main header; an entry header carries its own checksum
         if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
-        if (type == kFileBlock && HeaderCrc15(h.data(), size) != Le16(h.data())) {
+        if (type == kFileBlock && BlockCrc15(h.data(), size) != Le16(h.data())) {
             info.headerDamaged = true;
         }
         const auto dataSize = BlockDataSize15(h.data(), size);
@@ -294,6 +288,8 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
         return;
     }
     entry.name.assign(reinterpret_cast<const char*>(reader.Here()), *nameSize);
+    entry.storedName = entry.name;
+    entry.nameHasUnicodeForm = true;
     if (*unpacked > kLargestSize && !(*fileFlags & kFileSizeUnknown5)) info.headerDamaged = true;
     const bool sizeKnown = *unpacked <= kLargestSize && !(*fileFlags & kFileSizeUnknown5);
     entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(*unpacked) : 0;
@@ -321,7 +317,12 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
     info.entries.push_back(std::move(entry));
 }
 
+std::int64_t SizeOf(std::FILE* file) {
+    return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : 0;
+}
+
 void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* cancel) {
+    const std::int64_t fileSize = SizeOf(file);
     std::int64_t offset = info.signatureOffset + kSignature50.size();
     while (!(cancel && *cancel)) {
         // a checksum, then the header size as a vint of at most three bytes
@@ -382,7 +383,10 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             return;
         }
         const bool knownType = *type >= kMain5 && *type <= kEnd5;
-        if (intact && !knownType && (*flags & kSkipIfUnknown5)) {
+        // an edit never reaches past the file's end, even for a block whose data does
+        const bool dataInFile =
+            static_cast<std::int64_t>(dataSize) <= fileSize - (offset + blockSize);
+        if (intact && !knownType && (*flags & kSkipIfUnknown5) && dataInFile) {
             info.streamEdits.push_back(
                 {offset, blockSize + static_cast<std::int64_t>(dataSize), {}});
         }

@@ -20,8 +20,13 @@ enum class RarFormat {
 
 struct RarEntryHeader {
     std::int64_t headerOffset = 0;  // from the signature, as the engines count
-    std::string name;               // '/' separated; the byte form stored in the header
-    bool nameHasUnicodeForm = false;
+    // UTF-8 when nameHasUnicodeForm, else the bytes as stored; '/' separated
+    std::string name;
+    // RAR 1.5-4.x: the name's byte form exactly as stored, in the creator's code page and with
+    // its separators (backslashes from RAR on Windows), for a decoder of legacy code pages.
+    // RAR 5.0: the stored UTF-8 name.
+    std::string storedName;
+    bool nameHasUnicodeForm = false;  // name comes from a Unicode form (always for RAR 5.0)
     std::int64_t unpackedSize = 0;
     unsigned version = 0;  // compression version: 15 to 36, or 50 + 20 x the RAR 5.0 format version
     bool folder = false;
@@ -35,7 +40,7 @@ struct RarEntryHeader {
 // the original: [offset, offset + size) of the file reads as replacement (empty: as nothing).
 // A block of an unknown type marked "skip if unknown" is dropped; a main header holding bytes
 // beyond its fields and its extra area is written with its fields only (its one extra record,
-// the quick-open locator, is optional).
+// the quick-open locator, is optional). An edit lies wholly inside the file.
 struct RarStreamEdit {
     std::int64_t offset = 0;  // from the file's start
     std::int64_t size = 0;

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
+#include "rar/RarUnicodeName.h"
 #include "rar/UniqueFd.h"
 
 namespace tarnwick {
@@ -46,11 +47,10 @@ struct Block {
     // '/' separated, as our header reader names entries
     std::string Name() const {
         const std::size_t at = kFileHeaderFixed + (Flags() & kLarge ? kLargeFields : 0);
-        std::string name(reinterpret_cast<const char*>(header.data() + at),
-                         std::min<std::size_t>(Le16(header.data() + 26), header.size() - at));
-        if (Flags() & kUnicodeName) name.resize(std::strlen(name.c_str()));
-        std::replace(name.begin(), name.end(), '\\', '/');
-        return name;
+        const std::string_view field(
+            reinterpret_cast<const char*>(header.data() + at),
+            std::min<std::size_t>(Le16(header.data() + 26), header.size() - at));
+        return NameOfRarEntry(field, Flags() & kUnicodeName).name;
     }
 };
 
@@ -123,7 +123,7 @@ private:
             file ? kFileHeaderFixed + (flags & kLarge ? kLargeFields : 0) : sizeof head;
         block.header.resize(size);
         if (size < least || !ReadAt(fd, offset, block.header.data(), size) ||
-            (file && HeaderCrc15(block.header.data(), size) != Le16(head))) {
+            (file && BlockCrc15(block.header.data(), size) != Le16(head))) {
             Damage();
             return std::nullopt;
         }
@@ -165,7 +165,7 @@ private:
         }
         auto& h = main.header;
         PutLe16(h.data() + 3, main.Flags() & ~kMainVolumeFlags);
-        PutLe16(h.data(), HeaderCrc15(h.data(), h.size()));
+        PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
         return Write(h.data(), h.size());
     }
 
@@ -193,7 +193,7 @@ private:
         PutLe32(h.data() + 7, static_cast<std::uint32_t>(packed));
         if (flags & kLarge) PutLe32(h.data() + 32, static_cast<std::uint32_t>(packed >> 32));
         if (entry.parts.size() > 1) PutLe32(h.data() + 16, entry.fileCrc);
-        PutLe16(h.data(), HeaderCrc15(h.data(), h.size()));
+        PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
         lastVolumeOf[entry.name] = entry.parts.back().volume;
         if (!Write(h.data(), h.size())) return false;
         for (const auto& part : entry.parts) {

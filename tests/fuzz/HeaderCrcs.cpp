@@ -1,6 +1,9 @@
 #include "HeaderCrcs.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
 
 #include "rar/RarBytes.h"
 #include "rar/crypto/Rar5Format.h"
@@ -26,6 +29,23 @@ int RoundsOfEntry(const rar5::Block& block) {
         }
     }
     return rounds;
+}
+
+// The salt of an encrypted RAR 1.5-4.x file or service header: 8 bytes behind the name.
+std::optional<std::array<std::uint8_t, 8>> SaltOf(const unsigned char* header, unsigned size) {
+    constexpr unsigned kEncrypted = 0x0004;
+    constexpr unsigned kLarge = 0x0100;
+    constexpr unsigned kHasSalt = 0x0400;
+    const unsigned flags = Le16(header + 3);
+    const bool entry = header[2] == 0x74 || header[2] == 0x7a;
+    if (!entry || (flags & (kEncrypted | kHasSalt)) != (kEncrypted | kHasSalt) || size < 32) {
+        return std::nullopt;
+    }
+    const std::size_t at = (flags & kLarge ? 40 : 32) + Le16(header + 26);
+    if (at + 8 > size) return std::nullopt;
+    std::array<std::uint8_t, 8> salt;
+    std::copy_n(header + at, salt.size(), salt.begin());
+    return salt;
 }
 
 }  // namespace
@@ -59,18 +79,23 @@ int FixRar5HeaderCrcs(std::vector<std::uint8_t>& bytes) {
     return rounds;
 }
 
-void FixRar15HeaderCrcs(std::vector<std::uint8_t>& bytes) {
+int FixRar15HeaderCrcs(std::vector<std::uint8_t>& bytes) {
     static constexpr std::uint8_t kMarker[] = {0x52, 0x61, 0x72, 0x21, 0x1a, 0x07, 0x00};
     const auto start =
         std::search(bytes.begin(), bytes.end(), std::begin(kMarker), std::end(kMarker));
-    if (start == bytes.end()) return;
+    if (start == bytes.end()) return 0;
+    std::set<std::array<std::uint8_t, 8>> salts;
+    bool encryptedHeaders = false;
     std::size_t at = static_cast<std::size_t>(start - bytes.begin()) + sizeof kMarker;
     while (bytes.size() - at >= 7) {
         unsigned char* header = bytes.data() + at;
         const unsigned size = Le16(header + 5);
         if (size < 7 || size > bytes.size() - at) break;
-        PutLe16(header, HeaderCrc15(header, size));
-        const bool encryptsTheRest = header[2] == 0x73 && (Le16(header + 3) & 0x0080);
+        const bool main = header[2] == 0x73;
+        PutLe16(header, BlockCrc15(header, size));
+        if (const auto salt = SaltOf(header, size)) salts.insert(*salt);
+        const bool encryptsTheRest = main && (Le16(header + 3) & 0x0080);
+        encryptedHeaders = encryptedHeaders || encryptsTheRest;
         const auto dataSize = BlockDataSize15(header, size);
         if (encryptsTheRest || !dataSize ||
             static_cast<std::uint64_t>(*dataSize) > bytes.size() - at - size) {
@@ -78,6 +103,7 @@ void FixRar15HeaderCrcs(std::vector<std::uint8_t>& bytes) {
         }
         at += size + static_cast<std::size_t>(*dataSize);
     }
+    return static_cast<int>(salts.size()) + (encryptedHeaders ? 1 : 0);
 }
 
 }  // namespace tarnwick::fuzz

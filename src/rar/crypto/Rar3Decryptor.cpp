@@ -85,9 +85,14 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
         CopyBytes(fields->packSize, in, out, cancel_);
         return;
     }
-    if ((block.flags & kHasSalt) == 0 || fields->version < kAesVersion) {
-        StopFailed("unsupported encryption (RAR 2.x) of " + name);
+    // RAR 2.0 and older ciphers are not read here: such an entry passes through as it is, still
+    // marked encrypted, for the driver to report
+    if (fields->version < kAesVersion) {
+        out.Write(EncodeBlock(block));
+        CopyBytes(fields->packSize, in, out, cancel_);
+        return;
     }
+    if ((block.flags & kHasSalt) == 0) StopFailed("unsupported encryption of " + name);
     const Rar3Key& key = KeyFor(fields->salt);
     const bool splitAfter = (block.flags & kSplitAfter) != 0;
     if ((block.flags & kSplitBefore) == 0 || !open_) {

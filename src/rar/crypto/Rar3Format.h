@@ -24,6 +24,10 @@ inline constexpr std::uint8_t kEnd = 0x7B;
 inline constexpr std::uint16_t kLongBlock = 0x8000;
 
 inline constexpr std::uint16_t kVolume = 0x0001;
+// RAR 2.x: the archive comment sits inside the main header, behind its 13 bytes of fixed fields,
+// which alone the header's checksum covers.
+inline constexpr std::uint16_t kEmbeddedComment = 0x0002;
+inline constexpr std::size_t kMainFixedSize = 13;
 inline constexpr std::uint16_t kSolid = 0x0008;
 inline constexpr std::uint16_t kNewNumbering = 0x0010;
 inline constexpr std::uint16_t kHeadersEncrypted = 0x0080;
@@ -32,6 +36,8 @@ inline constexpr std::uint16_t kFirstVolume = 0x0100;
 inline constexpr std::uint16_t kSplitBefore = 0x0001;
 inline constexpr std::uint16_t kSplitAfter = 0x0002;
 inline constexpr std::uint16_t kEncrypted = 0x0004;
+// RAR 2.x: a comment inside the entry's header, behind the name, outside the header's checksum.
+inline constexpr std::uint16_t kEntryComment = 0x0008;
 inline constexpr std::uint16_t kSolidEntry = 0x0010;
 inline constexpr std::uint16_t kLargeSizes = 0x0100;
 inline constexpr std::uint16_t kHasSalt = 0x0400;
@@ -46,7 +52,8 @@ inline std::uint16_t HeaderSizeOf(std::span<const std::uint8_t> base) {
     return static_cast<std::uint16_t>(base[5] | base[6] << 8);
 }
 
-// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock.
+// A whole header: the CRC16 is checked by DecodeBlock and set by EncodeBlock (leaving out an
+// embedded RAR 2.x comment).
 struct Block {
     std::uint8_t type = 0;
     std::uint16_t flags = 0;

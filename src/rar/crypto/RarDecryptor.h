@@ -37,6 +37,8 @@ struct DecryptResult {
 // logged or written (the caller wipes its own copy); every key derived from it is wiped before
 // returning. NotEncrypted is known only at the end of the set, so call this once the archive
 // is known to hold encryption (encrypted headers, or an engine reporting an encrypted entry).
+// Entries encrypted by RAR 2.0 or older (made by a version before 2.9) are copied as they are,
+// still encrypted: this layer does not read their cipher.
 //
 // WrongPassword: RAR 5.0 knows it from the check value before any data is written; RAR 3.x has
 // no check value and shows it as a failed header checksum (encrypted headers) or a failed data

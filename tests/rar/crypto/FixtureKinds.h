@@ -40,10 +40,12 @@ inline std::vector<FixtureEntry> SampleEntries() {
             {"dir/big.txt", big}};
 }
 
-// Relative path -> content: what unpacking a fixture must give.
+// Relative path -> content: the files unpacking a fixture must give.
 inline std::map<std::string, std::string> Expected(const FixtureRecipe& recipe) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : recipe.entries) files[entry.name] = entry.content;
+    for (const auto& entry : recipe.entries) {
+        if (!entry.folder) files[entry.name] = entry.content;
+    }
     return files;
 }
 

@@ -1,5 +1,6 @@
 // The RAR 3.x side of the fixture writer.
 
+#include "Rar3NameCoder.h"
 #include "RarFixtureLayout.h"
 #include "rar/crypto/AesCbc.h"
 #include "rar/crypto/Rar3Format.h"
@@ -14,6 +15,16 @@ namespace {
 
 using namespace rarcrypto;
 
+constexpr std::uint16_t kUnicodeName = 0x0200;
+constexpr std::uint16_t kFolder = 0x00e0;
+constexpr std::uint16_t kMainComment = 0x0002;
+constexpr std::uint16_t kEntryComment = 0x0008;
+
+void PutLe16Over(Bytes& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 struct Rar3Secret {
     Bytes salt;
     Rar3Key key;
@@ -23,6 +34,32 @@ Rar3Secret MakeSecret(const std::string& password) {
     Rar3Secret secret{RandomBytes(8), {}};
     secret.key = DeriveRar3Key(password, secret.salt);
     return secret;
+}
+
+// RAR 2.x kept comments inside the main header and inside entry headers, behind the fields and
+// the name, as comment blocks of their own. A comment block's checksum covers its fixed fields.
+Bytes CommentBlock(const std::string& comment) {
+    constexpr std::size_t kCommentFixed = 13;
+    const Bytes text(comment.begin(), comment.end());
+    Bytes block(2, 0);
+    block.push_back(0x75);
+    PutLe16(block, 0);
+    PutLe16(block, static_cast<std::uint16_t>(kCommentFixed + text.size()));
+    PutLe16(block, static_cast<std::uint16_t>(text.size()));
+    block.push_back(15);                   // version needed to read the comment
+    block.push_back(rar3::kStoredMethod);  // RAR wrote them packed; stored keeps this short
+    PutLe16(block, static_cast<std::uint16_t>(Crc32(text)));
+    PutLe16Over(block, 0, static_cast<std::uint16_t>(Crc32(std::span(block).subspan(2))));
+    PutBytes(block, text);
+    return block;
+}
+
+// A header holding a comment of commentSize bytes at its end: its checksum leaves the comment out.
+Bytes EncodeWithComment(const rar3::Block& block, std::size_t commentSize) {
+    Bytes header = rar3::EncodeBlock(block);
+    const auto covered = std::span(header).subspan(2, header.size() - commentSize - 2);
+    PutLe16Over(header, 0, static_cast<std::uint16_t>(Crc32(covered)));
+    return header;
 }
 
 Bytes Encrypt(const Rar3Key& key, Bytes data) {
@@ -46,7 +83,8 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
         Bytes plain(entry.content.begin(), entry.content.end());
         StoredEntry item{plain, Crc32(plain)};
         // Each entry's cipher chain starts afresh from the key's IV.
-        if (entrySecret) item.data = Encrypt(entrySecret->key, plain);
+        const bool cipher = entrySecret && !recipe.rar20Encryption && !entry.folder;
+        if (cipher) item.data = Encrypt(entrySecret->key, plain);
         stored.push_back(std::move(item));
     }
     const VolumeLayout layout = PlanVolumes(stored, recipe.volumeDataLimit, encrypted);
@@ -54,8 +92,7 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
 
     for (std::size_t volume = 0; volume < layout.size(); ++volume) {
         Bytes out(rar3::kSignature.begin(), rar3::kSignature.end());
-        auto putHeader = [&](const rar3::Block& block) {
-            Bytes header = rar3::EncodeBlock(block);
+        auto putHeader = [&](Bytes header) {
             if (headerSecret) {
                 PutBytes(out, headerSecret->salt);
                 header = Encrypt(headerSecret->key, header);
@@ -68,7 +105,12 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
         if (headerSecret) main.flags |= rar3::kHeadersEncrypted;
         if (layout.size() > 1) main.flags |= rar3::kVolume | rar3::kNewNumbering;
         if (layout.size() > 1 && volume == 0) main.flags |= rar3::kFirstVolume;
-        PutBytes(out, rar3::EncodeBlock(main));  // the main header itself is never encrypted
+        // the main header itself is never encrypted
+        const Bytes mainComment =
+            recipe.mainComment.empty() ? Bytes() : CommentBlock(recipe.mainComment);
+        if (!mainComment.empty()) main.flags |= kMainComment;
+        PutBytes(main.fields, mainComment);
+        PutBytes(out, EncodeWithComment(main, mainComment.size()));
 
         for (const EntryPart& part : layout[volume]) {
             const FixtureEntry& entry = recipe.entries[part.entry];
@@ -81,29 +123,50 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
             // A slice that does not end the entry carries the checksum of its own bytes.
             fields.crc = part.splitAfter ? Crc32(slice) : item.plainCrc;
             fields.dosTime = 0x5A8E3C21;
-            fields.version = rar3::kAesVersion;
+            fields.version = recipe.rar20Encryption ? 20 : rar3::kAesVersion;
             fields.method = rar3::kStoredMethod;
             fields.attributes = 0100644;
             // RAR 3.x stores paths with the DOS separator.
-            fields.name.assign(entry.name.begin(), entry.name.end());
-            std::replace(fields.name.begin(), fields.name.end(), '/', '\\');
-
+            auto dosSeparated = [](std::string name) {
+                std::replace(name.begin(), name.end(), '/', '\\');
+                return name;
+            };
             rar3::Block block{rar3::kFile, 0, {}};
+            if (entry.legacyName.empty()) {
+                const std::string name = dosSeparated(entry.name);
+                fields.name.assign(name.begin(), name.end());
+            } else {
+                fields.name =
+                    RarUnicodeNameField(dosSeparated(entry.legacyName), dosSeparated(entry.name));
+                block.flags |= kUnicodeName;
+            }
             if (part.splitBefore) block.flags |= rar3::kSplitBefore;
             if (part.splitAfter) block.flags |= rar3::kSplitAfter;
             if (recipe.solid && part.entry > 0) block.flags |= rar3::kSolidEntry;
-            if (entrySecret) {
+            if (entry.folder) {
+                block.flags |= kFolder;
+                fields.attributes = 040755;
+            } else if (entrySecret && recipe.rar20Encryption) {
+                block.flags |= rar3::kEncrypted;
+            } else if (entrySecret) {
                 block.flags |= rar3::kEncrypted | rar3::kHasSalt;
                 std::copy(entrySecret->salt.begin(), entrySecret->salt.end(), fields.salt.begin());
             }
+            if (!recipe.entryComment.empty()) {
+                if (block.flags & rar3::kHasSalt) {
+                    throw std::invalid_argument("RAR 2.x comments go with entries without a salt");
+                }
+                fields.trailer = CommentBlock(recipe.entryComment);
+                block.flags |= kEntryComment;
+            }
             rar3::EncodeFileFields(block, fields);
-            putHeader(block);
+            putHeader(EncodeWithComment(block, fields.trailer.size()));
             PutBytes(out, slice);
         }
 
         rar3::Block end{rar3::kEnd, 0, {}};
         if (volume + 1 < layout.size()) end.flags |= rar3::kMoreVolumes;
-        putHeader(end);
+        putHeader(rar3::EncodeBlock(end));
         WriteFileBytes(paths[volume], out);
     }
     return paths;

@@ -13,8 +13,12 @@ namespace tarnwick::testing {
 enum class RarFormat { Rar3, Rar5 };
 
 struct FixtureEntry {
-    std::string name;
+    std::string name;  // UTF-8, '/' separated
     std::string content;
+    // RAR 3.x: the name's bytes in the creator's code page. When set, the header carries them and
+    // the name in RAR's Unicode form; otherwise the name's own bytes.
+    std::string legacyName = {};
+    bool folder = false;  // RAR 3.x: a folder entry (no content)
 };
 
 struct FixtureRecipe {
@@ -27,6 +31,13 @@ struct FixtureRecipe {
     // More than 0: a volume set holding at most this many entry bytes per volume.
     std::size_t volumeDataLimit = 0;
     int log2Rounds = 15;  // RAR 5.0 key derivation cost
+    // RAR 3.x: an archive comment inside the main header, and a comment inside each entry's
+    // header, stored, as RAR 2.x wrote them (entries with a salt carry none).
+    std::string mainComment;
+    std::string entryComment;
+    // RAR 3.x with a password: entries marked encrypted the RAR 2.0 way (no salt, made by version
+    // 2.0). Their data stays plain: nothing here writes that cipher.
+    bool rar20Encryption = false;
 };
 
 // Writes the archive into folder as baseName.rar, or a volume set as baseName.partN.rar, and
