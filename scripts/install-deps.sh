@@ -11,7 +11,7 @@ packages=(
   liblzma-dev libzstd-dev libuchardet-dev
   # tests
   googletest libgtest-dev libgmock-dev
-  zip unzip p7zip-full unar python3 dbus dbus-x11
+  zip unzip p7zip-full unar libarchive-tools python3 dbus dbus-x11
   # benchmark comparison (bench/compare.sh)
   time
   # running under a virtual display and looking at it
