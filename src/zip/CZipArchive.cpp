@@ -11,6 +11,7 @@
 #include "zip/EntryOverlap.h"
 #include "zip/EntryPath.h"
 #include "zip/EntryReader.h"
+#include "zip/EntryTimes.h"
 #include "zip/FileSource.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
@@ -207,7 +208,7 @@ CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
             throw CZipException(CZipException::aborted);
         }
     }
-    part.Commit(entry.stat.mtime);
+    part.Commit(ModificationTime(*entry.headers, entry.stat.mtime));
     return ExtractResult::Extracted;
 }
 

@@ -3,7 +3,10 @@
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zstd.h>
+
+#include <ctime>
 
 #include "zip/HandMadeZip.h"
 #include "zip/UnpackRun.h"
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Names in a legacy code page without the UTF-8 flag, judged all together.
         ContentCase{"cp866.zip", kRussian}, ContentCase{"koi8r.zip", kRussian},
         ContentCase{"cp932.zip", Numbered({"報告書/売上報告.txt", "写真/海の写真.jpg",
-                                           "買い物リスト.txt", "契約書.pdf"})},
+                                           "買い物リスト.txt", "ソフト/表計算.xls"})},
         // One short name is too little to judge: CP437, as before.
         ContentCase{"weak-cp866.zip", Numbered({"\u00c4\u0393\u03c4\u00b1\u0393.txt"})},
         // A stale Unicode path field is ignored; one whose checksum matches is used.
@@ -83,6 +86,25 @@ TEST(UnpackZipWorker, RefusesEntriesThatShareTheirDataBeforeWritingAnything) {
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_EQ(run->job.errors, std::vector<std::string>{"Damaged or not a zip file."});
     EXPECT_EQ(NamesIn(folder.Path()), std::set<std::string>{"overlap.zip"});
+}
+
+TEST(UnpackZipWorker, TakesTheModificationTimeFromTheMostExactField) {
+    TempFolder folder;
+    const auto run = Unpack("timestamps.zip", folder.Path());
+    EXPECT_TRUE(run->job.errors.empty());
+    const auto seconds = [&](const char* name) {
+        struct stat info {};
+        ::stat((folder / name).c_str(), &info);
+        return info.st_mtime;
+    };
+    EXPECT_EQ(seconds("extended.txt"), 1'000'000'000);
+    EXPECT_EQ(seconds("ntfs.txt"), 1'234'567'890);
+    // The MS-DOS time is local time: 2020-01-01 00:00 here.
+    std::tm local{};
+    local.tm_year = 120;
+    local.tm_mday = 1;
+    local.tm_isdst = -1;
+    EXPECT_EQ(seconds("dos.txt"), std::mktime(&local));
 }
 
 std::string RawDeflate(const std::string& content) {

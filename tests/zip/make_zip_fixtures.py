@@ -89,7 +89,8 @@ def legacy_names_zip(path, names, host):
 # Realistic name sets for code-page detection, and the code page each archive is written in.
 RUSSIAN = ["Документы/Отчёт за 2023 год.txt", "Документы/Договор аренды.txt",
            "Фото/Море.jpg", "Список покупок.txt"]
-JAPANESE = ["報告書/売上報告.txt", "写真/海の写真.jpg", "買い物リスト.txt", "契約書.pdf"]
+# "ソ" and "表" end in byte 0x5C, a backslash: read as CP437 they would split the name.
+JAPANESE = ["報告書/売上報告.txt", "写真/海の写真.jpg", "買い物リスト.txt", "ソフト/表計算.xls"]
 LEGACY_NAME_ARCHIVES = [("cp866.zip", RUSSIAN, "cp866", 0), ("koi8r.zip", RUSSIAN, "koi8_r", 3),
                         ("cp932.zip", JAPANESE, "cp932", 0),
                         ("weak-cp866.zip", ["Отчёт.txt"], "cp866", 0)]
@@ -147,6 +148,18 @@ def size_off_by_4gib_zip(path, compression):
     write(path, data[:directory] + records + bytes(end_record))
 
 
+def timestamps_zip(path):
+    """Entries whose DOS time (2020-01-01) differs from their exact time fields: an extended
+    timestamp (0x5455) of 1,000,000,000 s, and an NTFS field (0x000A) of 1,234,567,890 s."""
+    unix = zipfile.ZipInfo("extended.txt", date_time=(2020, 1, 1, 0, 0, 0))
+    unix.extra = struct.pack("<HHBi", 0x5455, 5, 1, 1_000_000_000)
+    ntfs = zipfile.ZipInfo("ntfs.txt", date_time=(2020, 1, 1, 0, 0, 0))
+    filetime = (1_234_567_890 + 11_644_473_600) * 10_000_000
+    ntfs.extra = struct.pack("<HHIHHQQQ", 0x000A, 32, 0, 1, 24, filetime, filetime, filetime)
+    dos = zipfile.ZipInfo("dos.txt", date_time=(2020, 1, 1, 0, 0, 0))
+    python_zip(path, [(unix, b"x\n"), (ntfs, b"x\n"), (dos, b"x\n")])
+
+
 def main(out):
     payload = os.path.join(out, "payload")
     make_payload(payload)
@@ -195,6 +208,7 @@ def main(out):
         legacy_names_zip(os.path.join(out, name), [n.encode(code_page) for n in names], host)
     unicode_path_zip(os.path.join(out, "unicode-path.zip"))
     overlapping_zip(os.path.join(out, "overlap.zip"))
+    timestamps_zip(os.path.join(out, "timestamps.zip"))
     size_off_by_4gib_zip(os.path.join(out, "size4g-stored.zip"), zipfile.ZIP_STORED)
     size_off_by_4gib_zip(os.path.join(out, "size4g-deflate.zip"), zipfile.ZIP_DEFLATED)
 
