@@ -197,17 +197,15 @@ def python_cases(payload, out, quick):
                     info.extra = unicode_path_field(raw, name)
                 z.writestr(info, data)
 
-    def legacy_names(path):
-        # Russian names in CP866, no UTF-8 flag: zipfile only writes ASCII or flagged UTF-8, so
-        # same-length ASCII names are replaced afterwards.
-        names = ["Документы/Отчёт за 2023 год.txt", "Документы/Договор аренды.txt",
-                 "Фото/Море.jpg", "Список покупок.txt"]
-        raws = [n.encode("cp866") for n in names]
+    def legacy_names(path, names, code_page, host):
+        # Names in a legacy code page, no UTF-8 flag: zipfile only writes ASCII or flagged UTF-8,
+        # so same-length ASCII names are replaced afterwards.
+        raws = [n.encode(code_page) for n in names]
         holders = [b"%03d" % i + b"_" * (len(r) - 3) for i, r in enumerate(raws)]
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
             for i, holder in enumerate(holders):
                 info = python_info(holder.decode())
-                info.create_system = 0
+                info.create_system = host
                 z.writestr(info, b"entry %d\n" % i)
         with open(path, "rb") as f:
             data = f.read()
@@ -221,7 +219,16 @@ def python_cases(payload, out, quick):
     if not quick:
         archive("extras-comments", extras_and_comments)
         archive("unicode-path", unicode_path)
-        archive("cp866-names", legacy_names)
+        russian = ["Документы/Отчёт за 2023 год.txt", "Документы/Договор аренды.txt",
+                   "Фото/Море.jpg", "Список покупок.txt"]
+        japanese = ["報告書/売上報告.txt", "写真/海の写真.jpg", "買い物リスト.txt",
+                    "ソフト/表計算.xls"]
+        for label, names, code_page, host in (("cp866", russian, "cp866", 0),
+                                              ("koi8-r", russian, "koi8_r", 3),
+                                              ("cp1251", russian, "cp1251", 0),
+                                              ("cp932", japanese, "cp932", 0)):
+            archive(label + "-names",
+                    lambda path, n=names, c=code_page, h=host: legacy_names(path, n, c, h))
     return cases
 
 
@@ -332,9 +339,11 @@ def compare(case, results, tool_order):
                     break
             else:
                 groups.append([value, [tool]])
-        # Most tools first; among equals the group holding the first peer (Tarnwick is last).
-        reference = max(groups, key=lambda g: (len(g[1]), -min(tool_order.index(t)
-                                                              for t in g[1])))
+        # Most tools first; among equals the group with more tools that succeeded, then the one
+        # holding the first peer (Tarnwick is last).
+        reference = max(groups, key=lambda g: (len(g[1]),
+                                               sum(results[t][0] == 0 for t in g[1]),
+                                               -min(tool_order.index(t) for t in g[1])))
         for value, tools in groups:
             if value is reference[0]:
                 continue
@@ -345,7 +354,8 @@ def compare(case, results, tool_order):
     for tool, (status, output, _) in results.items():
         if status != 0:
             cells[tool].insert(0, "fail")
-            text = " / ".join(line for line in output.splitlines() if line.strip())[:160]
+            lines = [line.strip() for line in output.splitlines() if line.strip()]
+            text = " / ".join(lines[-2:])[:200]
             details.append("%s | %s | exit %d | %s" % (case.name, tool, status, text))
     return {tool: ", ".join(c) if c else "ok" for tool, c in cells.items()}, details
 
@@ -357,7 +367,11 @@ def unpack_case(case, commands, work):
         os.makedirs(folder)
         copies = []
         for volume in case.volumes:
-            copies.append(os.path.join(folder, os.path.basename(volume)))
+            # Tarnwick opens .zip and .rar files only: a self-extracting .exe goes in as .rar.
+            name = os.path.basename(volume)
+            if name.endswith(".exe"):
+                name = name[:-4] + ".rar"
+            copies.append(os.path.join(folder, name))
             shutil.copyfile(volume, copies[-1])
         try:
             done = command(copies[0], folder, case.password)

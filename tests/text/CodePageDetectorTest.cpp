@@ -29,6 +29,10 @@ const std::vector<std::string> kRussian = {"Документы/Отчёт за 2
                                            "Документы/Договор аренды.pdf", "Фото/Море.jpg",
                                            "Список покупок.txt"};
 const std::vector<std::string> kRussianFew = {"Письмо.txt", "Привет.doc"};
+// Too short for uchardet, which takes them for Greek, Hebrew or Western (unar shows the
+// Windows-1251 pair in Hebrew letters): the letter case tells.
+const std::vector<std::string> kRussianShort = {"Отчёт.txt", "Счёт.doc"};
+const std::vector<std::string> kRussianOne = {"Отчёт за год.txt"};
 const std::vector<std::string> kJapanese = {"報告書/売上報告.xlsx", "写真/海の写真.jpg",
                                             "買い物リスト.txt", "契約書.pdf"};
 const std::vector<std::string> kChinese = {"文件/年度报告.docx", "照片/海边.jpg", "购物清单.txt"};
@@ -60,27 +64,41 @@ TEST_P(DetectCodePageTest, NamesTheCodePageOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NameSets, DetectCodePageTest,
-                         ::testing::Values(DetectCase{"cp866", &kRussian, "CP866", "CP866"},
-                                           DetectCase{"koi8r", &kRussian, "KOI8-R", "KOI8-R"},
-                                           DetectCase{"cp1251", &kRussian, "CP1251", "CP1251"},
-                                           DetectCase{"koi8r_two_names", &kRussianFew, "KOI8-R",
-                                                      "KOI8-R"},
-                                           DetectCase{"cp932", &kJapanese, "CP932", "CP932"},
-                                           DetectCase{"eucjp", &kJapanese, "EUC-JP", "EUC-JP"},
-                                           DetectCase{"gb18030", &kChinese, "GB18030", "GB18030"},
-                                           DetectCase{"utf8", &kJapanese, "UTF-8", "UTF-8"},
-                                           // Latin code pages cannot be told from CP437: no guess.
-                                           DetectCase{"cp1252", &kGerman, "CP1252", ""},
-                                           DetectCase{"cp437", &kGerman, "CP437", ""}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    NameSets, DetectCodePageTest,
+    ::testing::Values(DetectCase{"cp866", &kRussian, "CP866", "CP866"},
+                      DetectCase{"koi8r", &kRussian, "KOI8-R", "KOI8-R"},
+                      DetectCase{"cp1251", &kRussian, "CP1251", "CP1251"},
+                      DetectCase{"koi8r_two_names", &kRussianFew, "KOI8-R", "KOI8-R"},
+                      DetectCase{"short_cp866", &kRussianShort, "CP866", "CP866"},
+                      DetectCase{"short_koi8r", &kRussianShort, "KOI8-R", "KOI8-R"},
+                      DetectCase{"short_cp1251", &kRussianShort, "CP1251", "CP1251"},
+                      DetectCase{"one_koi8r", &kRussianOne, "KOI8-R", "KOI8-R"},
+                      DetectCase{"one_cp1251", &kRussianOne, "CP1251", "CP1251"},
+                      DetectCase{"cp932", &kJapanese, "CP932", "CP932"},
+                      DetectCase{"eucjp", &kJapanese, "EUC-JP", "EUC-JP"},
+                      DetectCase{"gb18030", &kChinese, "GB18030", "GB18030"},
+                      DetectCase{"utf8", &kJapanese, "UTF-8", "UTF-8"},
+                      // Latin code pages cannot be told from CP437: no guess.
+                      DetectCase{"cp1252", &kGerman, "CP1252", ""},
+                      DetectCase{"cp437", &kGerman, "CP437", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
-TEST(DetectCodePage, TooFewBytesToJudgeGiveNoGuess) {
-    // uchardet alone takes one short KOI8-R or CP866 name for Greek or Western.
-    for (const char* codePage : {"KOI8-R", "CP866", "CP1251"}) {
-        EXPECT_FALSE(DetectCodePage({Encoded("Отчёт.txt", codePage)})) << codePage;
-    }
+TEST(DetectCodePage, WeakEvidenceGivesNoGuess) {
     EXPECT_FALSE(DetectCodePage({Encoded("テスト.txt", "CP932")}));
+    EXPECT_FALSE(DetectCodePage({Encoded("Акт", "CP866")}));  // three letters
+    // Short Western names: every Cyrillic reading mixes alphabets in a word.
+    for (const char* codePage : {"CP437", "CP850", "CP1252"}) {
+        for (const std::vector<std::string>& names :
+             {std::vector<std::string>{"Größe.txt", "Übersicht.doc"},
+              {"café.txt", "naïve.doc", "Résumé.pdf"},
+              {"Años.xls", "Señor.doc", "Niño.txt"},
+              {"Fête à Noël.doc", "Über.txt"}}) {
+            std::vector<std::string> raw;
+            for (const auto& name : names) raw.push_back(Encoded(name, codePage));
+            EXPECT_FALSE(DetectCodePage(raw)) << names.front() << " in " << codePage;
+        }
+    }
     EXPECT_FALSE(DetectCodePage({}));
     EXPECT_FALSE(DetectCodePage({"plain.txt", "ascii/only.doc"}));
 }

@@ -63,8 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"cp866.zip", kRussian}, ContentCase{"koi8r.zip", kRussian},
         ContentCase{"cp932.zip", Numbered({"報告書/売上報告.txt", "写真/海の写真.jpg",
                                            "買い物リスト.txt", "ソフト/表計算.xls"})},
+        ContentCase{"short-cp1251.zip", Numbered({"Отчёт.txt", "Счёт.doc"})},
         // One short name is too little to judge: CP437, as before.
-        ContentCase{"weak-cp866.zip", Numbered({"\u00c4\u0393\u03c4\u00b1\u0393.txt"})},
+        ContentCase{"weak-cp932.zip", Numbered({"\u00e2e\u00e2X\u00e2g.txt"})},
         // A stale Unicode path field is ignored; one whose checksum matches is used.
         ContentCase{"unicode-path.zip",
                     {{"stale.txt", "stale\n"}, {"good\u00e9\u65e5.txt", "good\n"}}},

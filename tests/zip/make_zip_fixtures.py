@@ -93,7 +93,8 @@ RUSSIAN = ["Документы/Отчёт за 2023 год.txt", "Докумен
 JAPANESE = ["報告書/売上報告.txt", "写真/海の写真.jpg", "買い物リスト.txt", "ソフト/表計算.xls"]
 LEGACY_NAME_ARCHIVES = [("cp866.zip", RUSSIAN, "cp866", 0), ("koi8r.zip", RUSSIAN, "koi8_r", 3),
                         ("cp932.zip", JAPANESE, "cp932", 0),
-                        ("weak-cp866.zip", ["Отчёт.txt"], "cp866", 0)]
+                        ("short-cp1251.zip", ["Отчёт.txt", "Счёт.doc"], "cp1251", 0),
+                        ("weak-cp932.zip", ["テスト.txt"], "cp932", 0)]
 
 
 def unicode_path_zip(path):
