@@ -98,8 +98,9 @@ void EntryReader::CheckContent() const {
     if (hasCrc && m_crc != m_stat.crc) throw CZipException(CZipException::badCrc);
 }
 
-// libzip reads a stored entry to its declared content size, not its data size, so an entry
-// whose sizes disagree by 4 GiB would run past its data: the reader stops at the data's end.
+// Asked for more of a stored entry than its data, libzip checks the data against the declared
+// content size and fails when a writer got that size wrong by 4 GiB: the reader never asks
+// beyond the data's end.
 std::size_t EntryReader::ReadStored(char* buffer, std::size_t size) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_dataLeft));
     if (wanted == 0) return 0;
