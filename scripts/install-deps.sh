@@ -8,9 +8,10 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev
+  liblzma-dev libzstd-dev libuchardet-dev
   # tests
   googletest libgtest-dev libgmock-dev
-  zip unzip p7zip-full unar python3 dbus dbus-x11
+  zip unzip p7zip-full unar libarchive-tools python3 dbus dbus-x11
   # benchmark comparison (bench/compare.sh)
   time
   # running under a virtual display and looking at it

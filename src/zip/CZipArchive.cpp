@@ -7,8 +7,11 @@
 
 #include "jobs/JobState.h"
 #include "zip/CZipArchiveCallback.h"
+#include "zip/EntryNames.h"
+#include "zip/EntryOverlap.h"
 #include "zip/EntryPath.h"
 #include "zip/EntryReader.h"
+#include "zip/EntryTimes.h"
 #include "zip/FileSource.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
@@ -27,13 +30,6 @@ constexpr int kHeapTopPad = 512 * 1024;
 
 bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
     return system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
-}
-
-// Names from MS-DOS and MVS hosts are in the OEM code page unless flagged as UTF-8; every other
-// host wrote UTF-8 or its own code page, which libzip guesses.
-zip_flags_t NameDecodingFor(zip_uint8_t system) {
-    return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_MVS ? ZIP_FL_ENC_STRICT
-                                                              : ZIP_FL_ENC_GUESS;
 }
 
 bool EndsWithSeparator(const std::string& name) {
@@ -56,6 +52,12 @@ void CZipArchive::Open(const std::string& path) {
     int code = ZIP_ER_OK;
     m_zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!m_zip) RaiseLibzipError(code, path);
+    m_directory = ReadZipDirectory(path);
+    const auto count = static_cast<std::size_t>(zip_get_num_entries(m_zip, 0));
+    if (m_directory.entries.size() != count || EntriesOverlap(m_directory)) {
+        throw CZipException(CZipException::badZipFile);
+    }
+    m_names = DecodeEntryNames(m_directory.entries);
     m_buffer.resize(kBufferSize);
 }
 
@@ -154,9 +156,8 @@ CZipArchive::Entry CZipArchive::EntryAt(std::int64_t index) const {
         RaiseLibzipError(*zip_get_error(m_zip), m_path);
     }
     entry.system = system;
-    const char* name = zip_get_name(m_zip, at, NameDecodingFor(system));
-    if (!name) RaiseLibzipError(*zip_get_error(m_zip), m_path);
-    entry.name = name;
+    entry.name = m_names.at(at);
+    entry.headers = &m_directory.entries.at(at);
     return entry;
 }
 
@@ -193,7 +194,8 @@ CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
     }
     if (!EntryReader::CanRead(entry.stat)) return ExtractResult::MethodNotSupported;
 
-    EntryReader reader(m_zip, static_cast<zip_uint64_t>(index), entry.stat, m_password, m_path);
+    EntryReader reader(m_zip, static_cast<zip_uint64_t>(index), entry.stat, *entry.headers,
+                       m_password, m_path);
     if (!m_folders || m_folders->Destination() != destination) {
         m_folders = std::make_unique<DestinationFolders>(destination);
     }
@@ -206,7 +208,7 @@ CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
             throw CZipException(CZipException::aborted);
         }
     }
-    part.Commit(entry.stat.mtime);
+    part.Commit(ModificationTime(*entry.headers, entry.stat.mtime));
     return ExtractResult::Extracted;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zip/DestinationFolders.h"
+#include "zip/ZipDirectory.h"
 
 namespace tarnwick {
 
@@ -30,7 +31,8 @@ public:
     // An archive still open is closed as after a failure; the password copy is wiped.
     ~CZipArchive();
 
-    // Opens an existing archive for reading and loads its central directory.
+    // Opens an existing archive for reading and loads its central directory. Refuses, as
+    // damaged, an archive whose entries share their data (EntryOverlap.h).
     void Open(const std::string& path);
     // Starts a new archive. It is written to a temporary file beside `path`, which replaces any
     // file of that name only when Close() completes it.
@@ -54,7 +56,7 @@ public:
     std::int64_t GetCount() const;
     bool IsFolder(std::int64_t index) const;
     std::int64_t UncompressedSize(std::int64_t index) const;
-    // The entry's name as UTF-8, decoded from the archive's encoding.
+    // The entry's name as UTF-8, decoded from the archive's encoding (EntryNames.h).
     std::string EntryName(std::int64_t index) const;
 
     // Writes the entry below `destination` under its stored path (see EntryPath.h and
@@ -70,6 +72,7 @@ public:
 private:
     struct Entry {
         std::string name;
+        const ZipDirectoryEntry* headers;
         zip_stat_t stat;
         std::uint8_t system;
         std::uint32_t attributes;
@@ -89,6 +92,8 @@ private:
     std::exception_ptr m_sourceFailure;
     std::vector<char> m_buffer;
     std::unique_ptr<DestinationFolders> m_folders;
+    ZipDirectory m_directory;
+    std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
 };
 
 }  // namespace tarnwick

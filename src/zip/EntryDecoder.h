@@ -1,12 +1,11 @@
 #pragma once
-// Turns the compressed data of one entry back into its content: stored, Deflate or bzip2.
-
-#include <bzlib.h>
-#include <zlib.h>
+// Turns the compressed data of one entry back into its content. One decoder per compression
+// method; the reader above it knows nothing of the method.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace tarnwick {
 
@@ -15,30 +14,25 @@ public:
     // Fills `buffer` with the next compressed bytes; returns how many, 0 at the end.
     using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
 
-    // `method` is ZIP_CM_STORE, ZIP_CM_DEFLATE or ZIP_CM_BZIP2.
-    EntryDecoder(int method, Source source);
-    EntryDecoder(const EntryDecoder&) = delete;
-    EntryDecoder& operator=(const EntryDecoder&) = delete;
-    ~EntryDecoder();
+    // What a decoder needs to know of its entry besides the data.
+    struct Settings {
+        int method = 0;              // the ZIP compression method
+        std::uint64_t size = 0;      // the content's size as the archive declares it
+        bool lzmaEndMarker = false;  // general purpose bit 1: LZMA data ends with a marker
+    };
+
+    // True for the methods a decoder exists for: stored, Deflate, Deflate64, bzip2, LZMA, XZ and
+    // Zstandard.
+    static bool Supports(int method);
+    // A decoder for a supported method reading its compressed data from `source`.
+    static std::unique_ptr<EntryDecoder> For(const Settings& settings, Source source);
+
+    virtual ~EntryDecoder() = default;
 
     // Fills `buffer` with the next `size` bytes of content, fewer only at its end; returns 0 once
-    // the content is complete. A damaged stream raises CZipException with the zlib or bzip2
-    // cause.
-    std::size_t Read(char* buffer, std::size_t size);
-
-private:
-    bool Refill();
-    std::size_t Inflate(char* buffer, std::size_t size);
-    std::size_t Bunzip(char* buffer, std::size_t size);
-
-    int m_method;
-    Source m_source;
-    std::vector<char> m_input;
-    std::size_t m_inputAvailable = 0;
-    bool m_inputEnded = false;
-    bool m_streamEnded = false;
-    z_stream m_zlib{};
-    bz_stream m_bzip2{};
+    // the content is complete. Damaged or truncated data raises CZipException: the zlib or
+    // bzip2 cause for those libraries, "Damaged or not a zip file." for the others.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 
 }  // namespace tarnwick

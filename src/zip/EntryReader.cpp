@@ -26,8 +26,7 @@ int AesStrength(zip_uint16_t encryption) {
 }  // namespace
 
 bool EntryReader::CanRead(const zip_stat_t& stat) {
-    const bool methodKnown = stat.comp_method == ZIP_CM_STORE ||
-                             stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_BZIP2;
+    const bool methodKnown = EntryDecoder::Supports(stat.comp_method);
     const bool encryptionKnown = stat.encryption_method == ZIP_EM_NONE ||
                                  stat.encryption_method == ZIP_EM_TRAD_PKWARE ||
                                  AesStrength(stat.encryption_method) != 0;
@@ -35,8 +34,14 @@ bool EntryReader::CanRead(const zip_stat_t& stat) {
 }
 
 EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
-                         const std::string& password, const std::string& archivePath)
-    : m_stat(stat), m_archivePath(archivePath) {
+                         const ZipDirectoryEntry& headers, const std::string& password,
+                         const std::string& archivePath)
+    : m_stat(stat), m_archivePath(archivePath), m_dataLeft(stat.comp_size) {
+    // Some writers get a size wrong by a multiple of 4 GiB in one of the two headers (they keep
+    // only its low 32 bits somewhere); the content may then match either.
+    const std::uint64_t local = headers.localUncompressedSize.value_or(stat.size);
+    m_otherSize = (local & 0xFFFFFFFF) == (stat.size & 0xFFFFFFFF) ? local : stat.size;
+    m_largestSize = std::max<std::uint64_t>(stat.size, m_otherSize);
     const bool aes = AesStrength(stat.encryption_method) != 0;
     const bool traditional = stat.encryption_method == ZIP_EM_TRAD_PKWARE;
     if ((aes || traditional) && password.empty()) {
@@ -48,8 +53,9 @@ EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat
     try {
         if (aes) StartAes(password);
         if (traditional) StartTraditional(password);
-        m_decoder = std::make_unique<EntryDecoder>(stat.comp_method, [this](char* buffer,
-                                                                            std::size_t size) {
+        const EntryDecoder::Settings settings{stat.comp_method, stat.size,
+                                              (headers.flags & kFlagLzmaEndMarker) != 0};
+        m_decoder = EntryDecoder::For(settings, [this](char* buffer, std::size_t size) {
             return m_aes || m_traditional ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
         });
     } catch (...) {
@@ -78,21 +84,29 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
     }
     m_produced += got;
     // A stream that gives more than its entry declares is stopped now, not after the disk fills.
-    if (m_produced > m_stat.size) throw CZipException(CZipException::badZipFile);
+    if (m_produced > m_largestSize) throw CZipException(CZipException::badZipFile);
     m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
     return got;
 }
 
 void EntryReader::CheckContent() const {
-    if (m_produced != m_stat.size) throw CZipException(CZipException::badZipFile);
+    if (m_produced != m_stat.size && m_produced != m_otherSize) {
+        throw CZipException(CZipException::badZipFile);
+    }
     // AE-2 entries carry no CRC (the field is 0); their authentication code has been checked.
     const bool hasCrc = !m_aes || m_stat.crc != 0;
     if (hasCrc && m_crc != m_stat.crc) throw CZipException(CZipException::badCrc);
 }
 
+// Asked for more of a stored entry than its data, libzip checks the data against the declared
+// content size and fails when a writer got that size wrong by 4 GiB: the reader never asks
+// beyond the data's end.
 std::size_t EntryReader::ReadStored(char* buffer, std::size_t size) {
-    const zip_int64_t got = zip_fread(m_file, buffer, size);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_dataLeft));
+    if (wanted == 0) return 0;
+    const zip_int64_t got = zip_fread(m_file, buffer, wanted);
     if (got < 0) RaiseLibzipError(*zip_file_get_error(m_file), m_archivePath);
+    m_dataLeft -= static_cast<std::uint64_t>(got);
     return static_cast<std::size_t>(got);
 }
 

@@ -13,19 +13,22 @@
 #include "zip/EntryDecoder.h"
 #include "zip/TraditionalDecryptor.h"
 #include "zip/WinZipAes.h"
+#include "zip/ZipDirectory.h"
 
 namespace tarnwick {
 
 class EntryReader {
 public:
-    // True for the methods this reader can undo: stored, Deflate and bzip2; no encryption,
+    // True for the methods this reader can undo: those of EntryDecoder; no encryption,
     // traditional PKWARE or WinZip AES.
     static bool CanRead(const zip_stat_t& stat);
 
-    // Raises CZipException(badPassword) when the entry is encrypted and the password is empty
-    // or fails the entry's check.
+    // `headers` are the entry's own headers, read from the archive (ZipDirectory.h). Raises
+    // CZipException(badPassword) when the entry is encrypted and the password is empty or fails
+    // the entry's check.
     EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
-                const std::string& password, const std::string& archivePath);
+                const ZipDirectoryEntry& headers, const std::string& password,
+                const std::string& archivePath);
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
     ~EntryReader();
@@ -43,7 +46,10 @@ private:
 
     zip_file_t* m_file = nullptr;
     zip_stat_t m_stat;
+    std::uint64_t m_otherSize;    // the local header's size when it differs by 4 GiB multiples
+    std::uint64_t m_largestSize;  // the larger of the two: the content may not go beyond it
     std::string m_archivePath;
+    std::uint64_t m_dataLeft;  // data bytes, encryption included, not yet read from libzip
     std::unique_ptr<WinZipAesDecryptor> m_aes;
     std::unique_ptr<TraditionalDecryptor> m_traditional;
     std::uint64_t m_encryptedLeft = 0;  // encrypted data bytes not yet read

@@ -46,12 +46,19 @@ TEST_P(UnpacksByteIdentical, FromEveryTool) {
               (std::set<std::string>{param.archive, "data.bin", "empty.txt", "sub", "text.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, UnpacksByteIdentical,
-    ::testing::Values(ReadCase{"infozip.zip", ""}, ReadCase{"stored.zip", ""},
-                      ReadCase{"bzip2.zip", ""}, ReadCase{"traditional.zip", "secret"},
-                      ReadCase{"aes.zip", "secret"}, ReadCase{"zip64count.zip", ""}),
-    [](const auto& info) { return fs::path(info.param.archive).stem().string(); });
+INSTANTIATE_TEST_SUITE_P(Archives, UnpacksByteIdentical,
+                         ::testing::Values(ReadCase{"infozip.zip", ""}, ReadCase{"stored.zip", ""},
+                                           ReadCase{"bzip2.zip", ""},
+                                           ReadCase{"traditional.zip", "secret"},
+                                           ReadCase{"aes.zip", "secret"},
+                                           ReadCase{"zip64count.zip", ""},
+                                           ReadCase{"7z-lzma.zip", ""}, ReadCase{"7z-xz.zip", ""},
+                                           ReadCase{"7z-deflate64.zip", ""}),
+                         [](const auto& info) {
+                             std::string name = fs::path(info.param.archive).stem().string();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST(UnpackZipWorker, DecodesNamesFromTheirEncoding) {
     struct NameCase {
@@ -106,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"bzip2-damaged.zip", "", UWM_JOB_DONE, "Bzlib library data error."},
         FailureCase{"notzip.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
         FailureCase{"empty.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
-        FailureCase{"lzma.zip", "", UWM_JOB_DONE,
+        FailureCase{"ppmd.zip", "", UWM_JOB_DONE,
                     "These entries were not unpacked: packed.txt (compression or encryption "
                     "method not supported)"}),
     [](const auto& info) {
@@ -138,8 +145,8 @@ TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
 
 TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
     TempFolder folder;
-    const auto run = Unpack("lzma.zip", folder.Path());
-    EXPECT_EQ(UnpackedFiles(folder.Path(), "lzma.zip"),
+    const auto run = Unpack("ppmd.zip", folder.Path());
+    EXPECT_EQ(UnpackedFiles(folder.Path(), "ppmd.zip"),
               (std::map<std::string, std::string>{{"plain.txt", "stored data\n"}}));
     // The declined entry counts in the total, so the bar stops short.
     EXPECT_LT(run->job.bytesDone, run->job.totalBytes);

@@ -4,9 +4,12 @@
 
 OUTPUT_FOLDER/payload is the tree most archives hold; every archive lies in OUTPUT_FOLDER."""
 
+import binascii
+import io
 import os
 import random
 import stat
+import struct
 import subprocess
 import sys
 import zipfile
@@ -26,6 +29,9 @@ def make_payload(payload):
     # Several 64 KiB blocks of data that does not compress.
     write(os.path.join(payload, "data.bin"), bytes(rng.getrandbits(8) for _ in range(300_000)))
     write(os.path.join(payload, "sub", "nested.txt"), b"nested\n")
+    # Repeats 40 KiB apart: only a window above 32 KiB (Deflate64, LZMA) finds them.
+    block = bytes(rng.getrandbits(8) for _ in range(40_000))
+    write(os.path.join(payload, "sub", "repeats.bin"), block * 3)
     write(os.path.join(payload, "empty.txt"), b"")
 
 
@@ -66,6 +72,95 @@ def patch_name(path, placeholder, raw):
         f.write(data.replace(placeholder, raw))
 
 
+def legacy_names_zip(path, names, host):
+    """An archive of raw byte names without the UTF-8 flag, as a legacy system writes them;
+    zipfile itself writes every non-ASCII name as flagged UTF-8."""
+    placeholders = [b"%03d" % i + b"_" * (len(raw) - 3) for i, raw in enumerate(names)]
+    entries = []
+    for i, placeholder in enumerate(placeholders):
+        info = zipfile.ZipInfo(placeholder.decode())
+        info.create_system = host
+        entries.append((info, b"entry %d\n" % i))
+    python_zip(path, entries)
+    for placeholder, raw in zip(placeholders, names):
+        patch_name(path, placeholder, raw)
+
+
+# Realistic name sets for code-page detection, and the code page each archive is written in.
+RUSSIAN = ["Документы/Отчёт за 2023 год.txt", "Документы/Договор аренды.txt",
+           "Фото/Море.jpg", "Список покупок.txt"]
+# "ソ" and "表" end in byte 0x5C, a backslash: read as CP437 they would split the name.
+JAPANESE = ["報告書/売上報告.txt", "写真/海の写真.jpg", "買い物リスト.txt", "ソフト/表計算.xls"]
+LEGACY_NAME_ARCHIVES = [("cp866.zip", RUSSIAN, "cp866", 0), ("koi8r.zip", RUSSIAN, "koi8_r", 3),
+                        ("cp932.zip", JAPANESE, "cp932", 0),
+                        ("short-cp1251.zip", ["Отчёт.txt", "Счёт.doc"], "cp1251", 0),
+                        ("weak-cp932.zip", ["テスト.txt"], "cp932", 0)]
+
+
+def unicode_path_zip(path):
+    """Two entries with an Info-ZIP Unicode path field (0x7075): the first field's checksum is of
+    another name (stale, to be ignored), the second's matches the stored CP437 name."""
+    def field(crc_of, unicode):
+        data = unicode.encode()
+        return struct.pack("<HHBI", 0x7075, 5 + len(data), 1, binascii.crc32(crc_of)) + data
+    stale = zipfile.ZipInfo("stale.txt")
+    stale.extra = field(b"other.txt", "wrong.txt")
+    good = zipfile.ZipInfo("goodX.txt")
+    good.create_system = 0
+    good.extra = field("good\u00e9.txt".encode("cp437"), "good\u00e9\u65e5.txt")
+    python_zip(path, [(stale, b"stale\n"), (good, b"good\n")])
+    patch_name(path, b"goodX.txt", "good\u00e9.txt".encode("cp437"))
+
+
+def overlapping_zip(path):
+    """Three central directory records that all point at the data of one entry."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("a.txt", b"A" * 100_000)
+    data = buffer.getvalue()
+    directory = data.index(b"PK\x01\x02")
+    end = data.index(b"PK\x05\x06")
+    record = data[directory:end]
+    records = b"".join(record.replace(b"a.txt", name) for name in (b"a.txt", b"b.txt", b"c.txt"))
+    end_record = bytearray(data[end:])
+    struct.pack_into("<HHII", end_record, 8, 3, 3, len(records), directory)
+    write(path, data[:directory] + records + bytes(end_record))
+
+
+def size_off_by_4gib_zip(path, compression):
+    """One entry whose central directory size is 2^32 above its real size, in a Zip64 field,
+    while the local header holds the real size: a fault of some writers."""
+    content = b"off by four gibibytes\n" * 10
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", compression) as archive:
+        archive.writestr("sized.txt", content)
+    data = buffer.getvalue()
+    directory = data.index(b"PK\x01\x02")
+    end = data.index(b"PK\x05\x06")
+    record = bytearray(data[directory:directory + 46])
+    name_size, extra_size = struct.unpack_from("<HH", record, 28)
+    assert extra_size == 0
+    struct.pack_into("<I", record, 24, 0xFFFFFFFF)
+    zip64 = struct.pack("<HHQ", 0x0001, 8, len(content) + 2**32)
+    struct.pack_into("<H", record, 30, len(zip64))
+    records = bytes(record) + data[directory + 46:directory + 46 + name_size] + zip64
+    end_record = bytearray(data[end:])
+    struct.pack_into("<I", end_record, 12, len(records))
+    write(path, data[:directory] + records + bytes(end_record))
+
+
+def timestamps_zip(path):
+    """Entries whose DOS time (2020-01-01) differs from their exact time fields: an extended
+    timestamp (0x5455) of 1,000,000,000 s, and an NTFS field (0x000A) of 1,234,567,890 s."""
+    unix = zipfile.ZipInfo("extended.txt", date_time=(2020, 1, 1, 0, 0, 0))
+    unix.extra = struct.pack("<HHBi", 0x5455, 5, 1, 1_000_000_000)
+    ntfs = zipfile.ZipInfo("ntfs.txt", date_time=(2020, 1, 1, 0, 0, 0))
+    filetime = (1_234_567_890 + 11_644_473_600) * 10_000_000
+    ntfs.extra = struct.pack("<HHIHHQQQ", 0x000A, 32, 0, 1, 24, filetime, filetime, filetime)
+    dos = zipfile.ZipInfo("dos.txt", date_time=(2020, 1, 1, 0, 0, 0))
+    python_zip(path, [(unix, b"x\n"), (ntfs, b"x\n"), (dos, b"x\n")])
+
+
 def main(out):
     payload = os.path.join(out, "payload")
     make_payload(payload)
@@ -98,12 +193,36 @@ def main(out):
     run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed.zip"), "hidden.txt"],
         os.path.join(out, "mixed"))
 
+    # Methods other tools write: 7-Zip's LZMA, XZ and Deflate64.
+    for method in ("LZMA", "XZ", "Deflate64"):
+        run(["7z", "a", "-bd", "-tzip", "-mm=" + method,
+             os.path.join(out, "7z-%s.zip" % method.lower())] + files, payload)
+
+    # Entries of a few hundred bytes that inflate to hundreds of KiB; 327,700 zeros end just
+    # after a 64 KiB boundary, where zlib still holds output once the data is used up.
+    python_zip(os.path.join(out, "ratio-deflate.zip"), [("zeros.bin", bytes(327_700))],
+               zipfile.ZIP_DEFLATED)
+    python_zip(os.path.join(out, "ratio-bzip2.zip"), [("zeros.bin", bytes(2_000_000))],
+               zipfile.ZIP_BZIP2)
+
+    for name, names, code_page, host in LEGACY_NAME_ARCHIVES:
+        legacy_names_zip(os.path.join(out, name), [n.encode(code_page) for n in names], host)
+    unicode_path_zip(os.path.join(out, "unicode-path.zip"))
+    overlapping_zip(os.path.join(out, "overlap.zip"))
+    timestamps_zip(os.path.join(out, "timestamps.zip"))
+    size_off_by_4gib_zip(os.path.join(out, "size4g-stored.zip"), zipfile.ZIP_STORED)
+    size_off_by_4gib_zip(os.path.join(out, "size4g-deflate.zip"), zipfile.ZIP_DEFLATED)
+
     python_zip(os.path.join(out, "no-entries.zip"), [])
     python_zip(os.path.join(out, "folders-only.zip"), [("a/", b""), ("a/b/", b"")])
 
-    python_zip(os.path.join(out, "lzma.zip"), [("packed.txt", b"lzma data\n")], zipfile.ZIP_LZMA)
-    with zipfile.ZipFile(os.path.join(out, "lzma.zip"), "a") as archive:
-        archive.writestr("plain.txt", b"stored data\n")
+    # PPMd (98) stays unsupported: the first entry is PPMd, the second stored.
+    write(os.path.join(out, "ppmd", "packed.txt"), b"ppmd data\n" * 200)
+    write(os.path.join(out, "ppmd", "plain.txt"), b"stored data\n")
+    run(["7z", "a", "-bd", "-tzip", "-mm=PPMd", os.path.join(out, "ppmd.zip"), "packed.txt"],
+        os.path.join(out, "ppmd"))
+    run(["7z", "a", "-bd", "-tzip", "-mm=Copy", os.path.join(out, "ppmd.zip"), "plain.txt"],
+        os.path.join(out, "ppmd"))
 
     python_zip(os.path.join(out, "crc.zip"), [("bad.txt", b"checksum victim " * 64)])
     with open(os.path.join(out, "crc.zip"), "r+b") as f:

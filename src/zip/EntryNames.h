@@ -1,0 +1,21 @@
+#pragma once
+// The names of an archive's entries as UTF-8, decoded the way their writers meant them.
+
+#include <string>
+#include <vector>
+
+#include "zip/ZipDirectory.h"
+
+namespace tarnwick {
+
+// One name for each entry, in order. A name is taken, first that applies:
+// - from its Info-ZIP Unicode path field (0x7075), when the field's checksum matches the stored
+//   name; a field whose checksum does not match is stale and ignored;
+// - as UTF-8 when the entry is flagged so;
+// - as UTF-8 when it is well-formed UTF-8 and its host is not MS-DOS or Windows, whose writers
+//   use the OEM code page;
+// - in the legacy code page detected from all remaining non-ASCII names together
+//   (text/CodePageDetector.h), or CP437 when the detection is not confident.
+std::vector<std::string> DecodeEntryNames(const std::vector<ZipDirectoryEntry>& entries);
+
+}  // namespace tarnwick
