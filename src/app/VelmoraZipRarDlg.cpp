@@ -219,16 +219,21 @@ void CVelmoraZipRarDlg::PlaceAndShow(const std::optional<WindowPlacement>& place
 }
 
 void CVelmoraZipRarDlg::FitInto(const QRect& area) {
-    const QSize frame = frameGeometry().size() - geometry().size();
+    QSize frame = frameGeometry().size() - geometry().size();
+    // Before the window manager has framed the window its frame is unknown: leave room for a
+    // title bar, so a window as tall as the screen does not end below it.
+    if (frame.isNull()) frame.setHeight(style()->pixelMetric(QStyle::PM_TitleBarHeight));
     const QSize room = area.size() - frame;
     const QSize content = m_scroll->widget()->sizeHint();
     QSize size = content.boundedTo(room);
     // A scroll bar takes its room from the other direction.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    if (size.height() < content.height())
+    if (size.height() < content.height()) {
         size.setWidth(std::min(content.width() + bar, room.width()));
-    if (size.width() < content.width())
+    }
+    if (size.width() < content.width()) {
         size.setHeight(std::min(content.height() + bar, room.height()));
+    }
     setFixedSize(size);
 }
 
