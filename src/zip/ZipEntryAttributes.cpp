@@ -55,7 +55,7 @@ ZipEntryAttributes EntryAttributesFor(const struct stat& info, std::string_view 
     if (S_ISDIR(info.st_mode)) dosBits |= kDosFolder;
     const auto mode = static_cast<std::uint32_t>(info.st_mode & 0xFFFF);
     return {ZIP_OPSYS_UNIX, (mode << 16) | dosBits,
-            IsUtf8Name(nameInArchive) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW};
+            IsUtf8Name(nameInArchive) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS};
 }
 
 }  // namespace tarnwick

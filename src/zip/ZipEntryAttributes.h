@@ -16,8 +16,9 @@ struct ZipEntryAttributes {
     // folder bits in the low ones, for readers that look only there.
     std::uint32_t externalAttributes;
     // ZIP_FL_ENC_UTF_8 for a name libzip accepts as UTF-8 (it sets the UTF-8 flag when the name
-    // is not plain ASCII). ZIP_FL_ENC_RAW for any other name: its bytes are stored as the file
-    // system has them, without the flag, as Info-ZIP zip does.
+    // is not plain ASCII). ZIP_FL_ENC_GUESS for any other name: libzip converts nothing when it
+    // writes, so its bytes are stored as the file system has them, without the flag, as
+    // Info-ZIP zip does.
     zip_flags_t nameEncoding;
 };
 

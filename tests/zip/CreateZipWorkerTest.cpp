@@ -224,13 +224,15 @@ mode_t ModeOf(const fs::path& path) {
 }
 
 // A folder as a Linux desktop has one: a non-ASCII name, a name from an old system that is not
-// UTF-8, an executable and a read-only file.
+// UTF-8, a name with a control character (valid UTF-8, but libzip refuses it as such), an
+// executable and a read-only file.
 class LinuxNames : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteFile(m_source / "run.sh", "#!/bin/sh\necho hello\n");
         WriteFile(m_source / kLatin1Name, "latin-1 name\n");
         WriteFile(m_source / "\u00fcber.txt", "read-only\n");
+        WriteFile(m_source / kControlName, "control character\n");
         ASSERT_EQ(::chmod((m_source / "run.sh").c_str(), 0755), 0);
         ASSERT_EQ(::chmod((m_source / kLatin1Name).c_str(), 0640), 0);
         ASSERT_EQ(::chmod((m_source / "\u00fcber.txt").c_str(), 0444), 0);
@@ -239,6 +241,7 @@ protected:
 
     static constexpr const char* kFolder = "Caf\u00e9 d\u00e9j\u00e0";
     static constexpr const char* kLatin1Name = "caf\xe9.txt";
+    static constexpr const char* kControlName = "bell\x07.txt";
     TempFolder m_data;
     const fs::path m_source = m_data / kFolder;
 };
@@ -250,11 +253,13 @@ TEST_F(LinuxNames, AreStoredAsALinuxZipStoresThem) {
     auto entries = StoredEntriesOf(m_data / (std::string(kFolder) + ".zip"));
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front(), (StoredEntry{3, S_IFDIR | 0750, 0x10, true, folder}));
-    EXPECT_THAT(std::vector<StoredEntry>(entries.begin() + 1, entries.end()),
-                ::testing::UnorderedElementsAre(
-                    StoredEntry{3, S_IFREG | 0755, 0, true, folder + "run.sh"},
-                    StoredEntry{3, S_IFREG | 0640, 0, false, folder + kLatin1Name},
-                    StoredEntry{3, S_IFREG | 0444, 0x01, true, folder + "\u00fcber.txt"}));
+    EXPECT_THAT(
+        std::vector<StoredEntry>(entries.begin() + 1, entries.end()),
+        ::testing::UnorderedElementsAre(
+            StoredEntry{3, S_IFREG | 0755, 0, true, folder + "run.sh"},
+            StoredEntry{3, S_IFREG | 0640, 0, false, folder + kLatin1Name},
+            StoredEntry{3, S_IFREG | 0444, 0x01, true, folder + "\u00fcber.txt"},
+            StoredEntry{3, ModeOf(m_source / kControlName), 0, false, folder + kControlName}));
     EXPECT_TRUE(PassesUnzipTest(m_data / (std::string(kFolder) + ".zip")));
 }
 
