@@ -162,7 +162,8 @@ TEST_F(DesktopBus, AFileManagerThatNeverAnswersHoldsNothingUp) {
     EXPECT_LT(sinceDone.elapsed(), 1000);
     EXPECT_TRUE(m_urls.opened.empty());
     reveal.FinishPendingRequests();
-    EXPECT_GE(sinceDone.elapsed(), kReplyTimeoutMs);
+    // Qt's coarse timers, the bus's timeout among them, may fire up to 5% early.
+    EXPECT_GE(sinceDone.elapsed(), kReplyTimeoutMs * 9 / 10);
     EXPECT_EQ(m_urls.opened, std::vector<QUrl>{QUrl::fromLocalFile("/data/out")});
     std::lock_guard lock(fileManager.Manager().mutex);
     EXPECT_EQ(fileManager.Manager().calls.size(), 1u);
