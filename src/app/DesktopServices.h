@@ -15,6 +15,9 @@ class DesktopServices {
 public:
     DesktopServices();
     const ShellServices& Services() const { return m_services; }
+    // For the end of the program: lets a reveal still waiting on the file manager settle, so a
+    // request that fails still opens the folder. Returns at once when none is waiting.
+    void FinishPendingReveals() { m_reveal.FinishPendingRequests(); }
 
 private:
     QtMessageBoxes m_messages;

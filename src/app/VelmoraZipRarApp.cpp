@@ -21,6 +21,8 @@ bool CVelmoraZipRarApp::InitInstance(const QStringList& arguments) {
     auto mainWindow = std::make_unique<CVelmoraZipRarDlg>(desktop.Services(), nullptr);
     if (!commandLine.m_arrArgs.isEmpty()) mainWindow->m_strPendingPath = commandLine.m_arrArgs[0];
     mainWindow->DoModal();
+    mainWindow.reset();
+    desktop.FinishPendingReveals();
     return false;
 }
 

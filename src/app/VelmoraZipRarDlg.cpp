@@ -1,12 +1,19 @@
 #include "app/VelmoraZipRarDlg.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 #include "app/ProfileStore.h"
+#include "app/ScreenFit.h"
 #include "app/WindowPlacement.h"
 #include "jobs/DialogUnits.h"
+#include "jobs/EnterKey.h"
 #include "jobs/JobEvents.h"
 #include "jobs/VelmoraCompact.h"
 
@@ -134,7 +141,10 @@ void CVelmoraZipRarDlg::BuildControls() {
 
     for (CaptionGroupBox* group : {m_grpUnpack, m_grpCreate, m_grpTip}) UnboldContents(*group);
 
-    auto* layout = new QVBoxLayout(this);
+    // The groups keep their designed size inside a scroll area, which shows scroll bars only
+    // when the window must be smaller than that to fit its screen.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     const int margin = HorizontalDialogUnits(*this, 7);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(VerticalDialogUnits(*this, 4));
@@ -142,6 +152,13 @@ void CVelmoraZipRarDlg::BuildControls() {
     layout->addWidget(m_grpCreate);
     layout->addWidget(m_grpTip);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
 
     // The order of the controls in the window's template, which is also its tab order.
     setTabOrder(m_btnUnpackZip, m_btnZipFile);
@@ -173,13 +190,8 @@ void CVelmoraZipRarDlg::OnInitDialog() {
         QCoreApplication::postEvent(this, new JobMessageEvent(UWM_START_PENDING_JOB));
     }
     ProfileStore store(QCoreApplication::applicationName());
-    const auto placement =
-        WindowPlacement::FromBytes(store.GetProfileBinary(kSettingsSection, kPlacementEntry));
-    if (placement) {
-        ApplyWindowPlacement(*this, *placement);
-    } else {
-        showNormal();
-    }
+    PlaceAndShow(
+        WindowPlacement::FromBytes(store.GetProfileBinary(kSettingsSection, kPlacementEntry)));
     // Once shown, the window has its launcher entry.
     QCoreApplication::postEvent(this, new JobMessageEvent(UWM_TASKBAR_BUTTON_CREATED));
     m_nShowZipInExplorer = ReadCheckBoxSetting(store, kShowZipEntry);
@@ -189,12 +201,52 @@ void CVelmoraZipRarDlg::OnInitDialog() {
     m_btnUnpackZip->setFocus();
 }
 
+void CVelmoraZipRarDlg::PlaceAndShow(const std::optional<WindowPlacement>& placement) {
+    const QList<QRect> areas = AvailableAreas();
+    const auto stored = placement ? NormalRectOf(*placement) : std::nullopt;
+    if (!areas.isEmpty()) {
+        // Without a stored place the window opens where the pointer is, as dialogs do.
+        FitInto(AreaForWindow(stored ? *stored : QRect(QCursor::pos(), QSize(1, 1)), areas));
+    }
+    if (placement) {
+        ApplyWindowPlacement(*this, *placement, areas);
+    } else {
+        showNormal();
+    }
+    // Moved to a screen with less room (another monitor, another scale), it fits itself again.
+    connect(windowHandle(), &QWindow::screenChanged, this,
+            [this](QScreen* screen) { FitInto(screen->availableGeometry()); });
+}
+
+void CVelmoraZipRarDlg::FitInto(const QRect& area) {
+    QSize frame = frameGeometry().size() - geometry().size();
+    // Before the window manager has framed the window its frame is unknown: leave room for a
+    // title bar, so a window as tall as the screen does not end below it.
+    if (frame.isNull()) frame.setHeight(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize room = area.size() - frame;
+    const QSize content = m_scroll->widget()->sizeHint();
+    QSize size = content.boundedTo(room);
+    // A scroll bar takes its room from the other direction.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (size.height() < content.height()) {
+        size.setWidth(std::min(content.width() + bar, room.width()));
+    }
+    if (size.width() < content.width()) {
+        size.setHeight(std::min(content.height() + bar, room.height()));
+    }
+    setFixedSize(size);
+}
+
 void CVelmoraZipRarDlg::OnDestroy() {
     ProfileStore store(QCoreApplication::applicationName());
     store.WriteProfileBinary(kSettingsSection, kPlacementEntry,
                              CaptureWindowPlacement(*this).ToBytes());
     WriteCheckBoxSetting(store, kShowZipEntry, m_chkShowZip->checkState() != Qt::Unchecked);
     WriteCheckBoxSetting(store, kShowResultEntry, m_chkShowResult->checkState() != Qt::Unchecked);
+}
+
+void CVelmoraZipRarDlg::keyPressEvent(QKeyEvent* event) {
+    if (!PressFocusedButtonOnEnter(*this, *event)) QDialog::keyPressEvent(event);
 }
 
 bool CVelmoraZipRarDlg::event(QEvent* event) {

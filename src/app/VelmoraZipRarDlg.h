@@ -8,11 +8,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/CaptionGroupBox.h"
 #include "app/ShellServices.h"
+#include "app/WindowPlacement.h"
 
 namespace tarnwick {
 
@@ -35,12 +38,18 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
     QPushButton* MakeImageButton(const QString& name, const QString& image, int height,
                                  const QString& accessibleText);
     void OnInitDialog();
+    // Shows the window at its stored place, or where dialogs open without one, on a screen of
+    // today's layout and no larger than that screen's available area.
+    void PlaceAndShow(const std::optional<WindowPlacement>& placement);
+    // Sizes the window to its contents, or to `area` (frame included) when they do not fit.
+    void FitInto(const QRect& area);
     void OnDestroy();
     void OnStartPendingJob();
     void OnTaskbarButtonCreated();
@@ -56,6 +65,7 @@ private:
     ShellServices m_services;
     bool m_nShowZipInExplorer = true;
     bool m_nShowResultInExplorer = true;
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_stcTipIcon = nullptr;
     CaptionGroupBox* m_grpUnpack = nullptr;
     CaptionGroupBox* m_grpCreate = nullptr;

@@ -3,6 +3,8 @@
 #include <QtEndian>
 #include <array>
 
+#include "app/ScreenFit.h"
+
 namespace tarnwick {
 
 namespace {
@@ -65,11 +67,20 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window) {
     return placement;
 }
 
-void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement) {
-    const int width = placement.normalRight - placement.normalLeft;
-    const int height = placement.normalBottom - placement.normalTop;
-    if (width > 0 && height > 0) {
-        window.setGeometry(placement.normalLeft, placement.normalTop, width, height);
+std::optional<QRect> NormalRectOf(const WindowPlacement& placement) {
+    const QRect rect(QPoint(placement.normalLeft, placement.normalTop),
+                     QPoint(placement.normalRight - 1, placement.normalBottom - 1));
+    if (rect.width() <= 0 || rect.height() <= 0) return std::nullopt;
+    return rect;
+}
+
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement,
+                          const QList<QRect>& areas) {
+    if (const auto stored = NormalRectOf(placement)) {
+        // A window of fixed size keeps it: what is kept inside is the size it really has.
+        window.resize(stored->size());
+        const QRect rect(stored->topLeft(), window.size());
+        window.setGeometry(areas.isEmpty() ? rect : KeptInside(rect, AreaForWindow(rect, areas)));
     }
     window.showNormal();
 }

@@ -2,6 +2,8 @@
 // The main window's stored placement "WP": eleven 32-bit little-endian fields, 44 bytes.
 
 #include <QByteArray>
+#include <QList>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -33,8 +35,13 @@ struct WindowPlacement {
 // maximised.
 WindowPlacement CaptureWindowPlacement(const QWidget& window);
 
+// The stored normal rectangle, or nothing when it is empty.
+std::optional<QRect> NormalRectOf(const WindowPlacement& placement);
+
 // Puts the window at the stored normal rectangle and shows it in its normal state, whatever state
-// was stored.
-void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement);
+// was stored. A rectangle that lies off every one of `areas` (the screens' available geometries,
+// see ScreenFit.h) comes back on the nearest; one larger than its area is cut to fit.
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement,
+                          const QList<QRect>& areas);
 
 }  // namespace tarnwick

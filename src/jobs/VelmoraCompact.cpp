@@ -9,6 +9,7 @@
 #include "jobs/BringToFront.h"
 #include "jobs/CountSourceSize.h"
 #include "jobs/DialogUnits.h"
+#include "jobs/EnterKey.h"
 #include "jobs/JobEvents.h"
 #include "jobs/PathRules.h"
 
@@ -97,6 +98,10 @@ void CVelmoraCompact::OnInitDialog() {
     } else {
         RefuseWrongType();
     }
+}
+
+void CVelmoraCompact::keyPressEvent(QKeyEvent* event) {
+    if (!PressFocusedButtonOnEnter(*this, *event)) QDialog::keyPressEvent(event);
 }
 
 bool CVelmoraCompact::event(QEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "jobs/JobState.h"
 #include "zip/CZipArchiveCallback.h"
+#include "zip/EntryHost.h"
 #include "zip/EntryNames.h"
 #include "zip/EntryOverlap.h"
 #include "zip/EntryPath.h"
@@ -16,6 +17,7 @@
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
 #include "zip/PartFile.h"
+#include "zip/ZipEntryAttributes.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -23,17 +25,19 @@ namespace {
 
 constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosFolder = 0x10;
-constexpr std::uint32_t kDosArchive = 0x20;
 constexpr std::int64_t kSmallestCompressedSize = 5;
 constexpr int kZlibDefaultLevel = 6;
 constexpr int kHeapTopPad = 512 * 1024;
 
-bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
-    return system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
+bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
+    if (name.empty()) return false;
+    return name.back() == '/' || (name.back() == '\\' && BackslashSeparatesFolders(host));
 }
 
-bool EndsWithSeparator(const std::string& name) {
-    return !name.empty() && (name.back() == '/' || name.back() == '\\');
+// Sets what a Linux zip records of the item: host, mode and MS-DOS bits.
+bool DescribeEntry(zip_t* zip, zip_int64_t index, const ZipEntryAttributes& attributes) {
+    return zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
+                                            attributes.host, attributes.externalAttributes) == 0;
 }
 
 }  // namespace
@@ -99,9 +103,10 @@ void CZipArchive::AddNewFile(const std::string& path, int level) {
     std::string name = NameInArchive(path);
     if (S_ISDIR(info.st_mode)) {
         if (m_callback) m_callback->Init(name + '/', path);
-        const zip_int64_t index = zip_dir_add(m_zip, name.c_str(), ZIP_FL_ENC_UTF_8);
+        const ZipEntryAttributes attributes = EntryAttributesFor(info, name);
+        const zip_int64_t index = zip_dir_add(m_zip, name.c_str(), attributes.nameEncoding);
         if (index < 0 || zip_file_set_mtime(m_zip, index, info.st_mtime, 0) != 0 ||
-            zip_file_set_external_attributes(m_zip, index, 0, ZIP_OPSYS_DOS, kDosFolder) != 0) {
+            !DescribeEntry(m_zip, index, attributes)) {
             RaiseArchiveError();
         }
         return;
@@ -124,7 +129,8 @@ void CZipArchive::AddSource(const std::string& path, const std::string& name,
     zip_source_t* source = CreateFileSource(
         {path, name, size, info.st_mtime, m_callback, &m_buffer, &m_sourceFailure}, error);
     if (!source) RaiseLibzipError(error, path);
-    const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const ZipEntryAttributes attributes = EntryAttributesFor(info, name);
+    const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, attributes.nameEncoding);
     if (index < 0) {
         zip_source_free(source);
         RaiseArchiveError();
@@ -132,11 +138,9 @@ void CZipArchive::AddSource(const std::string& path, const std::string& name,
     const bool store = level == 0 || size < kSmallestCompressedSize;
     // libzip's own default is the best compression, not zlib's default.
     const auto compressionLevel = static_cast<zip_uint32_t>(level > 0 ? level : kZlibDefaultLevel);
-    const std::uint32_t readOnly = (info.st_mode & S_IWUSR) ? 0 : kDosReadOnly;
-    bool failed =
-        zip_set_file_compression(m_zip, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 store ? 0 : compressionLevel) != 0 ||
-        zip_file_set_external_attributes(m_zip, index, 0, ZIP_OPSYS_DOS, kDosArchive | readOnly);
+    bool failed = zip_set_file_compression(m_zip, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                           store ? 0 : compressionLevel) != 0 ||
+                  !DescribeEntry(m_zip, index, attributes);
     if (!failed && !m_password.empty() && size > 0) {
         failed = zip_file_set_encryption(m_zip, index, ZIP_EM_TRAD_PKWARE, m_password.c_str());
     }
@@ -168,10 +172,9 @@ std::string CZipArchive::EntryName(std::int64_t index) const {
 bool CZipArchive::IsFolder(std::int64_t index) const {
     const Entry entry = EntryAt(index);
     if (entry.attributes & kDosFolder) return true;
-    if (HasUnixMode(entry.system, entry.attributes) && S_ISDIR(entry.attributes >> 16)) {
-        return true;
-    }
-    return entry.stat.size == 0 && EndsWithSeparator(entry.name);
+    const auto mode = UnixModeOf(entry.system, entry.attributes);
+    if (mode && S_ISDIR(*mode)) return true;
+    return entry.stat.size == 0 && EndsWithSeparator(entry.name, entry.system);
 }
 
 std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
@@ -181,16 +184,15 @@ std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
 CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
                                                     const std::string& destination) {
     const Entry entry = EntryAt(index);
-    const auto components = EntryPathBelowDestination(entry.name);
+    const auto components = EntryPathBelowDestination(entry.name, SeparatorsFor(entry.system));
     if (!components) throw CZipException(CZipException::platformNotSupported);
     if (m_callback) m_callback->Init(entry.name, JoinPath(destination, *components));
 
     mode_t permissions = (entry.attributes & kDosReadOnly) ? 0444 : 0666;
-    if (HasUnixMode(entry.system, entry.attributes)) {
-        const mode_t mode = entry.attributes >> 16;
+    if (const auto mode = UnixModeOf(entry.system, entry.attributes)) {
         // A mode without a type is a plain file; the set-id and sticky bits are dropped.
-        if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return ExtractResult::NotARegularFile;
-        permissions = mode & 0777;
+        if ((*mode & S_IFMT) != 0 && !S_ISREG(*mode)) return ExtractResult::NotARegularFile;
+        permissions = *mode & 0777;
     }
     if (!EntryReader::CanRead(entry.stat)) return ExtractResult::MethodNotSupported;
 

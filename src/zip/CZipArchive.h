@@ -47,7 +47,9 @@ public:
     void SetCallback(CZipArchiveCallback* callback) { m_callback = callback; }
 
     // Adds one file (level -1: Deflate at zlib's default; 0: stored; files under 5 bytes are
-    // always stored), or a folder as its own entry holding no data.
+    // always stored), or a folder as its own entry holding no data. Both are described as a
+    // Linux zip describes them: host Unix, the item's mode, its name's bytes
+    // (ZipEntryAttributes.h).
     void AddNewFile(const std::string& path, int level);
     // Adds every file below `folder` (see FolderWalk.h for which and in what order); subfolders
     // get no entries of their own.
@@ -56,11 +58,13 @@ public:
     std::int64_t GetCount() const;
     bool IsFolder(std::int64_t index) const;
     std::int64_t UncompressedSize(std::int64_t index) const;
-    // The entry's name as UTF-8, decoded from the archive's encoding (EntryNames.h).
+    // The entry's name as UTF-8, decoded from the archive's encoding (EntryNames.h); a name
+    // from a Unix host that is not UTF-8 and in no code page we can tell keeps its bytes.
     std::string EntryName(std::int64_t index) const;
 
     // Writes the entry below `destination` under its stored path (see EntryPath.h and
-    // PartFile.h). Declines, writing nothing, an entry whose compression or encryption method is
+    // PartFile.h), with its permission bits when a Unix host stored them (never set-id or
+    // sticky). Declines, writing nothing, an entry whose compression or encryption method is
     // not supported, and one that is not a regular file (a link, device or pipe).
     ExtractResult ExtractFile(std::int64_t index, const std::string& destination);
 

@@ -47,6 +47,14 @@ std::optional<std::string> NameWithoutCodePage(const ZipDirectoryEntry& entry) {
     return std::nullopt;
 }
 
+// A name in no code page we can tell. On Linux a Unix-made name's bytes are the name, so they
+// come back as stored; other hosts' writers used the OEM code page, where every byte has a
+// meaning.
+std::string UndetectedName(const ZipDirectoryEntry& entry) {
+    if (entry.host == ZIP_OPSYS_UNIX) return entry.rawName;
+    return text::ToUtf8(entry.rawName, kDefaultCodePage).value_or(entry.rawName);
+}
+
 }  // namespace
 
 std::vector<std::string> DecodeEntryNames(const std::vector<ZipDirectoryEntry>& entries) {
@@ -57,18 +65,18 @@ std::vector<std::string> DecodeEntryNames(const std::vector<ZipDirectoryEntry>& 
         decoded.push_back(NameWithoutCodePage(entry));
         if (!decoded.back()) legacy.push_back(entry.rawName);
     }
-    const std::string codePage = text::DetectCodePage(legacy).value_or(kDefaultCodePage);
+    const std::optional<std::string> codePage = text::DetectCodePage(legacy);
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (decoded[i]) {
             names.push_back(std::move(*decoded[i]));
-            continue;
+        } else if (auto converted =
+                       codePage ? text::ToUtf8(entries[i].rawName, *codePage) : std::nullopt) {
+            names.push_back(std::move(*converted));
+        } else {
+            names.push_back(UndetectedName(entries[i]));
         }
-        // Every byte has a meaning in CP437, so the fallback always converts.
-        const std::string& raw = entries[i].rawName;
-        names.push_back(text::ToUtf8(raw, codePage)
-                            .value_or(text::ToUtf8(raw, kDefaultCodePage).value_or(raw)));
     }
     return names;
 }

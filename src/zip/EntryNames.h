@@ -15,7 +15,8 @@ namespace tarnwick {
 // - as UTF-8 when it is well-formed UTF-8 and its host is not MS-DOS or Windows, whose writers
 //   use the OEM code page;
 // - in the legacy code page detected from all remaining non-ASCII names together
-//   (text/CodePageDetector.h), or CP437 when the detection is not confident.
+//   (text/CodePageDetector.h); when the detection is not confident, a Unix-made name keeps its
+//   bytes (on Linux they are the name) and any other is read as CP437.
 std::vector<std::string> DecodeEntryNames(const std::vector<ZipDirectoryEntry>& entries);
 
 }  // namespace tarnwick

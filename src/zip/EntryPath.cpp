@@ -1,5 +1,7 @@
 #include "zip/EntryPath.h"
 
+#include "zip/EntryHost.h"
+
 namespace tarnwick {
 namespace {
 
@@ -11,12 +13,14 @@ bool IsDriveLetter(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> EntryPathBelowDestination(std::string_view storedName) {
+std::optional<std::vector<std::string>> EntryPathBelowDestination(std::string_view storedName,
+                                                                  NameSeparators separators) {
+    const char* const separatorSet = separators == NameSeparators::SlashAndBackslash ? "/\\" : "/";
     if (IsDriveLetter(storedName)) storedName.remove_prefix(2);
     std::vector<std::string> components;
     std::size_t start = 0;
     while (start <= storedName.size()) {
-        std::size_t end = storedName.find_first_of("/\\", start);
+        std::size_t end = storedName.find_first_of(separatorSet, start);
         if (end == std::string_view::npos) end = storedName.size();
         const std::string_view component = storedName.substr(start, end - start);
         if (component == "..") {
@@ -29,6 +33,11 @@ std::optional<std::vector<std::string>> EntryPathBelowDestination(std::string_vi
     }
     if (components.empty()) return std::nullopt;
     return components;
+}
+
+NameSeparators SeparatorsFor(std::uint8_t host) {
+    return BackslashSeparatesFolders(host) ? NameSeparators::SlashAndBackslash
+                                           : NameSeparators::SlashOnly;
 }
 
 std::string JoinPath(const std::string& destination, const std::vector<std::string>& components) {

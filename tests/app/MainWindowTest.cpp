@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/CaptionGroupBox.h"
 #include "app/ProfileStore.h"
@@ -139,6 +140,26 @@ TEST_F(MainWindow, NothingChosenSaysSoAndStartsNoJob) {
         EXPECT_EQ(m_messages.shown[0].second, text);
     }
     EXPECT_TRUE(m_log.runs.empty());
+}
+
+// Enter presses the focused big button, as Space does; on a check box it does nothing, and it
+// never closes the window.
+TEST_F(MainWindow, EnterPressesTheFocusedButton) {
+    m_choosers.answer.clear();
+    bool stillOpen = false;
+    RunWindow([&](CVelmoraZipRarDlg& w) {
+        auto* button = w.findChild<QPushButton*>("m_btnZipFolder");
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        auto* box = w.findChild<QCheckBox*>("m_chkShowZip");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+        stillOpen = w.isVisible();
+    });
+    EXPECT_EQ(m_choosers.asked, std::vector<std::string>{"folder"});
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].second, "No folder selected");
+    EXPECT_TRUE(stillOpen);
 }
 
 TEST_F(MainWindow, CommandLineJobUnpacksWithoutABoxAndEndsTheProgram) {

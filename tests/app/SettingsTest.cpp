@@ -89,7 +89,7 @@ TEST_F(Settings, StoredMinimisedWindowComesBackNormalAtItsRectangle) {
     stored.normalBottom = 420;
 
     QWidget window;
-    ApplyWindowPlacement(window, stored);
+    ApplyWindowPlacement(window, stored, {QRect(0, 0, 1280, 800)});
 
     EXPECT_FALSE(window.isMinimized());
     EXPECT_FALSE(window.isMaximized());

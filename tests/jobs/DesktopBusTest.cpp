@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QThread>
@@ -22,19 +23,25 @@ namespace {
 
 constexpr const char* kFileManagerService = "org.freedesktop.FileManager1";
 
-// A file manager on the bus: records every ShowItems call it answers.
+// A file manager on the bus: records every ShowItems call, and answers it unless it is one that
+// holds the name but has hung.
 class FakeFileManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
+    explicit FakeFileManager(bool answers) : m_answers(answers) {}
     std::mutex mutex;
     std::vector<std::pair<QStringList, QString>> calls;
 
 public slots:
-    void ShowItems(const QStringList& uris, const QString& startupId) {
+    void ShowItems(const QStringList& uris, const QString& startupId, const QDBusMessage& message) {
+        if (!m_answers) message.setDelayedReply(true);  // and no reply ever follows
         std::lock_guard lock(mutex);
         calls.emplace_back(uris, startupId);
     }
+
+private:
+    const bool m_answers;
 };
 
 // Where the desktop's default handler would have been asked to open something.
@@ -47,10 +54,10 @@ public slots:
 };
 
 // Serves the fake file manager from a thread and connection of its own, as another program
-// would, so the reveal's blocking call goes through the bus.
+// would, so the reveal's call goes through the bus.
 class FileManagerOnTheBus {
 public:
-    FileManagerOnTheBus() {
+    explicit FileManagerOnTheBus(bool answers = true) : m_manager(answers) {
         m_thread.start();
         m_manager.moveToThread(&m_thread);
         QMetaObject::invokeMethod(
@@ -107,6 +114,7 @@ TEST_F(DesktopBus, ARunningFileManagerIsAskedToShowTheFileSelected) {
     ASSERT_TRUE(fileManager.Registered());
     FileManagerReveal reveal;
     reveal.RevealInExplorer("/home/ann/new folder/pics ü.zip");
+    reveal.FinishPendingRequests();
 
     std::lock_guard lock(fileManager.Manager().mutex);
     ASSERT_EQ(fileManager.Manager().calls.size(), 1u);
@@ -121,10 +129,44 @@ TEST_F(DesktopBus, WithoutAFileManagerTheFolderIsOpenedInstead) {
         QString::fromLatin1(kFileManagerService)));
     FileManagerReveal onTheBus;
     onTheBus.RevealInExplorer("/data/out/a.zip");
+    onTheBus.FinishPendingRequests();
     FileManagerReveal withoutBus(QDBusConnection(QStringLiteral("no such connection")));
     withoutBus.RevealInExplorer("/b.zip");
     EXPECT_EQ(m_urls.opened,
               (std::vector<QUrl>{QUrl::fromLocalFile("/data/out"), QUrl::fromLocalFile("/")}));
+}
+
+// A program that holds the file manager's name but never answers: the work window closes as soon
+// as the job is done, and the folder is opened once the call has timed out.
+TEST_F(DesktopBus, AFileManagerThatNeverAnswersHoldsNothingUp) {
+    FileManagerOnTheBus fileManager(false);
+    ASSERT_TRUE(fileManager.Registered());
+    constexpr int kReplyTimeoutMs = 1500;
+    FileManagerReveal reveal(QDBusConnection::sessionBus(), kReplyTimeoutMs);
+    testing::FakeHost host;
+    testing::FakeMessageBoxes messages;
+    JobServices services;
+    services.messages = &messages;
+    services.reveal = &reveal;
+    QElapsedTimer sinceDone;
+    services.workers.unpackZip = [&sinceDone](JobState& job, JobSink& sink) {
+        job.resultPath = "/data/out/a.txt";
+        sinceDone.start();
+        sink.Post(UWM_JOB_DONE);
+    };
+    CVelmoraCompact window(host, services, nullptr);
+    window.Job().sourcePath = "/data/out/a.zip";
+    window.Job().interactive = false;
+    window.DoModal();
+
+    EXPECT_LT(sinceDone.elapsed(), 1000);
+    EXPECT_TRUE(m_urls.opened.empty());
+    reveal.FinishPendingRequests();
+    // Qt's coarse timers, the bus's timeout among them, may fire up to 5% early.
+    EXPECT_GE(sinceDone.elapsed(), kReplyTimeoutMs * 9 / 10);
+    EXPECT_EQ(m_urls.opened, std::vector<QUrl>{QUrl::fromLocalFile("/data/out")});
+    std::lock_guard lock(fileManager.Manager().mutex);
+    EXPECT_EQ(fileManager.Manager().calls.size(), 1u);
 }
 
 // Records the launcher-entry signals as a dock would see them.

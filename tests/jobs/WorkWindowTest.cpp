@@ -219,6 +219,11 @@ TEST_F(WorkWindow, EveryCloseRequestOnlyCancelsAndCancelWinsOverErrors) {
                 if (button->text() == "Cancel") button->click();
             }
         },
+        // Enter on the focused Cancel button presses it, as in other desktop dialogs.
+        [](CVelmoraCompact& w) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w.focusWidget(), &enter);
+        },
     };
     const std::string partial = Path("partial.bin");
     m_unpack = [&](JobState& job, JobSink& sink) {

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,12 +53,26 @@ struct FixtureRecord {
     std::map<std::string, std::string> files;  // path -> sha256 or "symlink:target"
 };
 
-// The manifest's records, keyed by first volume; empty when the fixtures are absent.
+// The manifest's records, keyed by first volume; empty when the fixtures are absent. The manifest
+// is read now, through manifest_to_table.py, which flattens it to one line per expected file:
+// "status<TAB>first volume<TAB>volumes (space separated)<TAB>path<TAB>sha256 or symlink:target".
 inline std::map<std::string, FixtureRecord> ReadFixtureTable() {
     std::map<std::string, FixtureRecord> records;
-    std::ifstream table(TARNWICK_RAR_MANIFEST_TABLE);
+    const fs::path manifest = kRarFixtures / "manifest.json";
+    if (!fs::exists(manifest)) return records;
+    const std::string command =
+        "python3 '" TARNWICK_MANIFEST_TO_TABLE "' '" + manifest.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    std::string table;
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
+        table.append(buffer, got);
+    }
+    if (::pclose(pipe.release()) != 0) throw std::runtime_error("cannot read " + manifest.string());
+    std::istringstream lines(table);
     std::string line;
-    while (std::getline(table, line)) {
+    while (std::getline(lines, line)) {
         std::vector<std::string> fields;
         std::stringstream stream(line);
         for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);

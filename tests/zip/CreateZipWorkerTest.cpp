@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "jobs/PathRules.h"
+#include "support/RecordingSink.h"
 #include "zip/CancellingSink.h"
 #include "zip/CreateZipWorker.h"
+#include "zip/UnpackZipWorker.h"
 #include "zip/ZipTestFiles.h"
 
 namespace tarnwick::testing {
@@ -174,6 +176,112 @@ TEST(CreateZipWorker, WritesZip64RecordsWhenTheCountNeedsThem) {
         (data / "many.zip").string() + "'");
     EXPECT_EQ(count, std::to_string(kFiles + 1) + "\n");
     EXPECT_TRUE(PassesUnzipTest(data / "many.zip"));
+}
+
+// What an independent reader (Python's zipfile) finds of each entry: host, Unix mode, MS-DOS
+// attribute bits, the UTF-8 flag and the stored name's bytes.
+struct StoredEntry {
+    int host;
+    unsigned mode;
+    unsigned dosBits;
+    bool utf8Flag;
+    std::string name;
+    bool operator==(const StoredEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredEntry& entry) {
+    return out << entry.name << " (host " << entry.host << ", mode " << std::oct << entry.mode
+               << ", dos " << entry.dosBits << std::dec << (entry.utf8Flag ? ", utf-8" : "") << ")";
+}
+
+std::vector<StoredEntry> StoredEntriesOf(const fs::path& archive) {
+    const std::string script =
+        "import sys, zipfile\n"
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+        "    utf8 = i.flag_bits & 0x800 != 0\n"
+        "    raw = i.filename.encode(\"utf-8\" if utf8 else \"cp437\")\n"
+        "    print(i.create_system, i.external_attr >> 16, i.external_attr & 0xFFFF, utf8,"
+        " raw.hex())\n";
+    std::istringstream lines(OutputOf("python3 -c '" + script + "' '" + archive.string() + "'"));
+    std::vector<StoredEntry> entries;
+    StoredEntry entry{};
+    std::string utf8;
+    std::string hex;
+    while (lines >> entry.host >> entry.mode >> entry.dosBits >> utf8 >> hex) {
+        entry.utf8Flag = utf8 == "True";
+        entry.name.clear();
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            entry.name += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// A folder as a Linux desktop has one: a non-ASCII name, a name from an old system that is not
+// UTF-8, a name with a control character (valid UTF-8, but libzip refuses it as such), an
+// executable and a read-only file.
+class LinuxNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(m_source / "run.sh", "#!/bin/sh\necho hello\n");
+        WriteFile(m_source / kLatin1Name, "latin-1 name\n");
+        WriteFile(m_source / "\u00fcber.txt", "read-only\n");
+        WriteFile(m_source / kControlName, "control character\n");
+        ASSERT_EQ(::chmod((m_source / "run.sh").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((m_source / kLatin1Name).c_str(), 0640), 0);
+        ASSERT_EQ(::chmod((m_source / "\u00fcber.txt").c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(m_source.c_str(), 0750), 0);
+    }
+
+    static constexpr const char* kFolder = "Caf\u00e9 d\u00e9j\u00e0";
+    static constexpr const char* kLatin1Name = "caf\xe9.txt";
+    static constexpr const char* kControlName = "bell\x07.txt";
+    TempFolder m_data;
+    const fs::path m_source = m_data / kFolder;
+};
+
+TEST_F(LinuxNames, AreStoredAsALinuxZipStoresThem) {
+    const CreateRun run(m_source);
+    ASSERT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    const std::string folder = std::string(kFolder) + "/";
+    auto entries = StoredEntriesOf(m_data / (std::string(kFolder) + ".zip"));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), (StoredEntry{3, S_IFDIR | 0750, 0x10, true, folder}));
+    EXPECT_THAT(
+        std::vector<StoredEntry>(entries.begin() + 1, entries.end()),
+        ::testing::UnorderedElementsAre(
+            StoredEntry{3, S_IFREG | 0755, 0, true, folder + "run.sh"},
+            StoredEntry{3, S_IFREG | 0640, 0, false, folder + kLatin1Name},
+            StoredEntry{3, S_IFREG | 0444, 0x01, true, folder + "\u00fcber.txt"},
+            StoredEntry{3, ModeOf(m_source / kControlName), 0, false, folder + kControlName}));
+    EXPECT_TRUE(PassesUnzipTest(m_data / (std::string(kFolder) + ".zip")));
+}
+
+TEST_F(LinuxNames, ComeBackAsTheyWereWithTheirPermissions) {
+    const CreateRun packed(m_source);
+    ASSERT_TRUE(packed.job.errors.empty()) << packed.job.errors.front();
+    TempFolder elsewhere;
+    const fs::path archive = elsewhere / "copy.zip";
+    fs::copy_file(packed.job.zipPath, archive);
+    JobState job;
+    job.sourcePath = archive.string();
+    RecordingSink sink(job);
+    UnpackZipWorker(job, sink);
+    ASSERT_TRUE(job.errors.empty()) << job.errors.front();
+
+    const fs::path unpacked = elsewhere / kFolder;
+    EXPECT_EQ(FilesBelow(unpacked), FilesBelow(m_source));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(unpacked / "run.sh") & 07777, 0755 & ~mask);
+    EXPECT_EQ(ModeOf(unpacked / kLatin1Name) & 07777, 0640 & ~mask);
+    EXPECT_EQ(ModeOf(unpacked / "\u00fcber.txt") & 07777, 0444 & ~mask);
 }
 
 // A failed or cancelled run leaves the folder as it found it: no temporary file, no broken

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "zip/UnpackRun.h"
@@ -75,6 +77,36 @@ TEST(UnpackZipWorker, DecodesNamesFromTheirEncoding) {
                   (std::map<std::string, std::string>{{c.name, c.content}}))
             << c.archive;
     }
+}
+
+// A Unix-made archive names files by their bytes: a Latin-1 name comes back as it was, and a
+// backslash is part of a name. Only MS-DOS and Windows hosts separate folders with it.
+TEST(UnpackZipWorker, NamesFromUnixHostsAreTheirBytes) {
+    struct NameCase {
+        const char* archive;
+        std::map<std::string, std::string> files;
+    };
+    for (const auto& c : {NameCase{"infozip-unix.zip",
+                                   {{"caf\xe9.txt", "latin-1\n"},
+                                    {"back\\slash.txt", "one file\n"},
+                                    {"run.sh", "#!/bin/sh\n"}}},
+                          NameCase{"dos-backslash.zip", {{"dir/file.txt", "in a folder\n"}}}}) {
+        TempFolder folder;
+        const auto run = Unpack(c.archive, folder.Path());
+        EXPECT_TRUE(run->job.errors.empty()) << c.archive;
+        EXPECT_EQ(UnpackedFiles(folder.Path(), c.archive), c.files) << c.archive;
+    }
+}
+
+TEST(UnpackZipWorker, RestoresPermissionBitsFromUnixHosts) {
+    TempFolder folder;
+    const auto run = Unpack("infozip-unix.zip", folder.Path());
+    ASSERT_TRUE(run->job.errors.empty()) << run->job.errors.front();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755 & ~mask);
 }
 
 struct FailureCase {

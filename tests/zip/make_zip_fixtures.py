@@ -186,6 +186,19 @@ def main(out):
     patch_name(os.path.join(out, "cp437.zip"), b"cafX.txt", "caf\u00e9.txt".encode("cp437"))
     python_zip(os.path.join(out, "utf8.zip"), [("na\u00efve/\u65e5\u672c.txt", b"utf-8 name\n")])
 
+    # Made on Linux by Info-ZIP zip: host Unix, names as bytes (one of them Latin-1, not UTF-8),
+    # a backslash inside a file name, an executable.
+    unix = os.path.join(out, "unix-names")
+    write(os.path.join(unix, b"caf\xe9.txt".decode("utf-8", "surrogateescape")), b"latin-1\n")
+    write(os.path.join(unix, "back\\slash.txt"), b"one file\n")
+    write(os.path.join(unix, "run.sh"), b"#!/bin/sh\n")
+    os.chmod(os.path.join(unix, "run.sh"), 0o755)
+    run(["zip", "-qr", os.path.join(out, "infozip-unix.zip"), "."], unix)
+    # Made on MS-DOS or Windows: there a backslash separates folders.
+    dos = zipfile.ZipInfo("dir\\file.txt")
+    dos.create_system = 0
+    python_zip(os.path.join(out, "dos-backslash.zip"), [(dos, b"in a folder\n")])
+
     # The first entry is plain, the second encrypted.
     write(os.path.join(out, "mixed", "plain.txt"), b"plain\n")
     write(os.path.join(out, "mixed", "hidden.txt"), b"hidden\n")
