@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "output/UniqueFd.h"
 #include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
-#include "rar/UniqueFd.h"
 
 namespace tarnwick {
 namespace {

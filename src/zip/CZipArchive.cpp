@@ -6,13 +6,12 @@
 #include <cerrno>
 
 #include "jobs/JobState.h"
+#include "output/OutputFailure.h"
 #include "zip/CZipArchiveCallback.h"
-#include "zip/EntryPath.h"
 #include "zip/EntryReader.h"
 #include "zip/FileSource.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
-#include "zip/PartFile.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -24,6 +23,7 @@ constexpr std::uint32_t kDosArchive = 0x20;
 constexpr std::int64_t kSmallestCompressedSize = 5;
 constexpr int kZlibDefaultLevel = 6;
 constexpr int kHeapTopPad = 512 * 1024;
+constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
 bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
     return system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
@@ -34,6 +34,19 @@ bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
 zip_flags_t NameDecodingFor(zip_uint8_t system) {
     return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_MVS ? ZIP_FL_ENC_STRICT
                                                               : ZIP_FL_ENC_GUESS;
+}
+
+[[noreturn]] void RaiseFileError(const OutputError& error) {
+    const OutputFailure& failure = error.Failure();
+    throw CFileException(failure.Action(), failure.path, failure.Reason());
+}
+
+// Until an entry's host is known here, every ZIP name takes '\' for a folder separator as well:
+// archives made on Windows store their folders with it.
+PathPolicy ZipPathPolicy() {
+    PathPolicy policy;
+    policy.backslashSeparatesFolders = true;
+    return policy;
 }
 
 bool EndsWithSeparator(const std::string& name) {
@@ -177,36 +190,93 @@ std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
     return static_cast<std::int64_t>(EntryAt(index).stat.size);
 }
 
+DiskWriter& CZipArchive::WriterFor(const std::string& destination) {
+    try {
+        if (!m_writer || m_writer->Destination() != destination) {
+            m_writer = std::make_unique<DiskWriter>(destination, m_outputSettings);
+        }
+    } catch (const OutputError& error) {
+        RaiseFileError(error);
+    }
+    return *m_writer;
+}
+
+void CZipArchive::CheckFreeSpace(const std::string& destination, std::int64_t bytes) {
+    DiskWriter& writer = WriterFor(destination);
+    try {
+        writer.CheckFreeSpace(bytes);
+    } catch (const OutputError& error) {
+        RaiseFileError(error);
+    }
+}
+
 CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
                                                     const std::string& destination) {
     const Entry entry = EntryAt(index);
-    const auto components = EntryPathBelowDestination(entry.name);
-    if (!components) throw CZipException(CZipException::platformNotSupported);
-    if (m_callback) m_callback->Init(entry.name, JoinPath(destination, *components));
+    DiskWriter& writer = WriterFor(destination);
+    OutputPath path;
+    try {
+        path = writer.Resolve(entry.name, ZipPathPolicy());
+    } catch (const OutputError&) {
+        throw CZipException(CZipException::platformNotSupported);
+    }
+    if (m_callback) m_callback->Init(entry.name, path.fullPath);
 
-    mode_t permissions = (entry.attributes & kDosReadOnly) ? 0444 : 0666;
+    EntryAttributes attributes;
+    attributes.permissions = (entry.attributes & kDosReadOnly) ? 0444 : 0666;
+    attributes.modified = timespec{entry.stat.mtime, 0};
+    bool symlink = false;
     if (HasUnixMode(entry.system, entry.attributes)) {
         const mode_t mode = entry.attributes >> 16;
-        // A mode without a type is a plain file; the set-id and sticky bits are dropped.
-        if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return ExtractResult::NotARegularFile;
-        permissions = mode & 0777;
+        symlink = S_ISLNK(mode);
+        // A mode without a type is a plain file.
+        if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !symlink) {
+            return ExtractResult::NotARegularFile;
+        }
+        attributes.permissions = mode & 0777;
     }
     if (!EntryReader::CanRead(entry.stat)) return ExtractResult::MethodNotSupported;
 
     EntryReader reader(m_zip, static_cast<zip_uint64_t>(index), entry.stat, m_password, m_path);
-    if (!m_folders || m_folders->Destination() != destination) {
-        m_folders = std::make_unique<DestinationFolders>(destination);
+    try {
+        if (symlink) return ExtractSymlink(reader, writer, path, attributes);
+        const auto file = writer.BeginFile(path, attributes);
+        for (;;) {
+            const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
+            if (got == 0) break;
+            file->Write(m_buffer.data(), got);
+            if (m_callback && !m_callback->Callback(static_cast<std::int64_t>(got))) {
+                throw CZipException(CZipException::aborted);
+            }
+        }
+        file->Commit();
+    } catch (const OutputError& error) {
+        RaiseFileError(error);
     }
-    PartFile part(*m_folders, *components, permissions);
+    return ExtractResult::Extracted;
+}
+
+// The link's target is the entry's data.
+CZipArchive::ExtractResult CZipArchive::ExtractSymlink(EntryReader& reader, DiskWriter& writer,
+                                                       const OutputPath& path,
+                                                       const EntryAttributes& attributes) {
+    std::string target;
     for (;;) {
         const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
         if (got == 0) break;
-        part.Write(m_buffer.data(), got);
+        target.append(m_buffer.data(), got);
+        if (target.size() > kLongestLinkTarget) return ExtractResult::NotARegularFile;
         if (m_callback && !m_callback->Callback(static_cast<std::int64_t>(got))) {
             throw CZipException(CZipException::aborted);
         }
     }
-    part.Commit(entry.stat.mtime);
+    try {
+        writer.MakeSymlink(path, target, attributes.modified);
+    } catch (const OutputError& error) {
+        if (error.Failure().step != OutputStep::LinkOutside) throw;
+        m_refusedLinkTarget = target;
+        return ExtractResult::LinkLeavesDestination;
+    }
     return ExtractResult::Extracted;
 }
 
