@@ -179,6 +179,10 @@ public:
         } else if (archive_entry_filetype(header) == AE_IFDIR) {
             entry.kind = EntryKind::Folder;
         }
+        if (archive_entry_mtime_is_set(header)) {
+            entry.modified = EntryTime{archive_entry_mtime(header),
+                                       static_cast<std::int32_t>(archive_entry_mtime_nsec(header))};
+        }
         m_pending = {};
         m_position = 0;
         return EngineOutcome::Ok;

@@ -192,6 +192,7 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
     entry.name = SlashSeparated(name);
     entry.unpackedSize = static_cast<std::int64_t>(unpacked);
     entry.version = h[24];
+    entry.dosTime = Le32(h.data() + 20);
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
     entry.symlink = h[15] == kHostUnix && (Le32(h.data() + 28) & 0xf000) == 0xa000;
     entry.encrypted = flags & kFileEncrypted;

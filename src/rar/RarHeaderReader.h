@@ -29,6 +29,7 @@ struct RarEntryHeader {
     bool encrypted = false;
     bool continuedFromPrevious = false;
     bool continuesInNext = false;
+    std::uint32_t dosTime = 0;  // RAR 1.5-4.x: the modification time, MS-DOS local time
 };
 
 // A change to a RAR 5.0 archive's bytes that keeps its meaning, for a library that stumbles on
