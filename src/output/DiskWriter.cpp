@@ -57,8 +57,9 @@ FolderHandle DiskWriter::ParentOf(const OutputPath& path) {
 
 std::unique_ptr<PendingFile> DiskWriter::BeginFile(const OutputPath& path,
                                                    const EntryAttributes& attributes) {
-    return std::make_unique<PendingFile>(ParentOf(path), path.components.back(), path.fullPath,
-                                         attributes, [this, path] { NoteWritten(path.relative); });
+    return std::make_unique<PendingFile>(
+        ParentOf(path), path.components.back(), path.fullPath, attributes,
+        [this, relative = path.relative] { NoteWritten(relative); });
 }
 
 void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modified) {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "jobs/PathRules.h"
-#include "zip/CancellingSink.h"
+#include "support/CancellingSink.h"
 #include "zip/CreateZipWorker.h"
 #include "zip/ZipTestFiles.h"
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "zip/CancellingSink.h"
+#include "support/CancellingSink.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {
