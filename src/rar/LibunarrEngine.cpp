@@ -34,15 +34,8 @@ bool IsValidUtf8(const std::string& text) {
     return follow == 0;
 }
 
-// RAR 1.5-4.x stores the wall-clock time of the machine that made it, as MS-DOS did; like
-// unrar, unar and bsdtar we read it as local time.
-std::optional<EntryTime> LocalTime(std::tm fields) {
-    fields.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&fields);
-    if (seconds == -1) return std::nullopt;
-    return EntryTime{seconds, 0};
-}
-
+// RAR 1.5-4.x stores the wall-clock time of the machine that made it, as MS-DOS did; like unrar
+// and bsdtar we read it as local time.
 std::optional<EntryTime> FromDosTime(std::uint32_t dos) {
     if (dos == 0) return std::nullopt;
     std::tm fields{};
@@ -52,19 +45,10 @@ std::optional<EntryTime> FromDosTime(std::uint32_t dos) {
     fields.tm_hour = static_cast<int>((dos >> 11) & 0x1f);
     fields.tm_min = static_cast<int>((dos >> 5) & 0x3f);
     fields.tm_sec = static_cast<int>(dos & 0x1f) * 2;
-    return LocalTime(fields);
-}
-
-// libunarr gives the DOS time as a Windows FILETIME (100 ns since 1601) of the same wall-clock
-// fields, taken as UTC.
-std::optional<EntryTime> FromWallClockFiletime(std::int64_t filetime) {
-    constexpr std::int64_t kTicksPerSecond = 10000000;
-    constexpr std::int64_t kEpochDifference = 11644473600;  // 1601 to 1970, in seconds
-    if (filetime <= 0) return std::nullopt;
-    const std::time_t wallClock = filetime / kTicksPerSecond - kEpochDifference;
-    std::tm fields{};
-    if (!gmtime_r(&wallClock, &fields)) return std::nullopt;
-    return LocalTime(fields);
+    fields.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&fields);
+    if (seconds == -1) return std::nullopt;
+    return EntryTime{seconds, 0};
 }
 
 // The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
@@ -135,7 +119,6 @@ public:
         const char* name = ar_entry_get_name(m_archive);
         entry.name = name ? name : "";
         entry.size = static_cast<std::int64_t>(ar_entry_get_size(m_archive));
-        entry.modified = FromWallClockFiletime(ar_entry_get_filetime(m_archive));
         const auto header = m_headers.find(ar_entry_get_offset(m_archive));
         if (header != m_headers.end()) {
             // RAR on Linux stores UTF-8 names without a Unicode form; libunarr would take them
@@ -144,6 +127,8 @@ public:
                 entry.name = header->second.name;
             }
             entry.encrypted = header->second.encrypted;
+            // libunarr's own time (ar_entry_get_filetime) is an hour off in summer time
+            entry.modified = FromDosTime(header->second.dosTime);
             if (header->second.symlink) entry.kind = EntryKind::Symlink;
         }
         m_left = entry.size;

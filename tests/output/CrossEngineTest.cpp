@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <ostream>
 
@@ -102,6 +104,30 @@ struct Row {
     std::function<void(const Unpacked&, Format)> check;
     int cancelAtProgressCall = 0;  // 0: no cancel
     FreeSpaceProbe freeSpace = nullptr;
+    const char* timeZone = nullptr;  // the local time zone of the whole run; null: as set
+};
+
+// Sets TZ for one test and puts it back.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        if (zone) ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (m_old) {
+            ::setenv("TZ", m_old->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -110,6 +136,7 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 constexpr std::int64_t kFileTime = 1300000000;  // even seconds: MS-DOS times have 2 s steps
 constexpr std::int64_t kFolderTime = 1200000000;
+constexpr std::int64_t kSummerTime = 1309100000;  // 26 June 2011, summer time in Berlin
 
 std::optional<std::int64_t> JustTooSmall(int) {
     return 1023;
@@ -143,6 +170,22 @@ std::vector<Row> Rows() {
                  EXPECT_EQ(run.ModifiedOf("d"), kFolderTime);
              }
          }},
+        // MS-DOS times are local: in summer time too, the stored time is the one written
+        {"SummerTimeRestored",
+         {{"s.txt", "summer", Type::File, "", kSummerTime}},
+         {},
+         [](Unpacked&, Format) {
+             if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) {
+                 GTEST_SKIP() << "no time zone data for Europe/Berlin";
+             }
+         },
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(run.ModifiedOf("s.txt"), kSummerTime);
+         },
+         0,
+         nullptr,
+         "Europe/Berlin"},
         {"LinkInsideMade",
          {file("lib/libx.so.1", "elf"), link(Type::Symlink, "lib/libx.so", "libx.so.1")},
          {},
@@ -276,11 +319,13 @@ TEST_P(ThroughEveryEngine, SameOutcome) {
     for (const auto& [cannot, why] : row.cannotCarry) {
         if (cannot == format) GTEST_SKIP() << why;
     }
+    const TimeZone zone(row.timeZone);
     Unpacked run;
     fs::create_directories(run.dest);
     fs::create_directories(run.outside);
     run.archive = MakeArchive(format, row.entries, run.dest);
     if (row.before) row.before(run, format);
+    if (::testing::Test::IsSkipped()) return;
 
     run.job.sourcePath = (run.dest / run.archive).string();
     CancellingSink sink(run.job, row.cancelAtProgressCall);
