@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <string_view>
 
 #include "rar/RarHeaderReader.h"
@@ -30,6 +32,7 @@ struct Piece {
 struct VolumeStream {
     std::string path;
     std::int64_t start = 0;
+    std::vector<RarStreamEdit> edits;
     int fd = -1;
     std::vector<Piece> pieces;
     std::int64_t size = 0;
@@ -50,7 +53,7 @@ bool Contains(const char* text, std::string_view part) {
 
 void CutIntoPieces(VolumeStream& volume, std::int64_t fileSize) {
     std::int64_t at = volume.start;
-    for (auto& edit : ReadRarArchive(volume.path).streamEdits) {
+    for (auto& edit : volume.edits) {
         if (edit.offset < at || edit.offset + edit.size > fileSize) continue;
         volume.pieces.push_back({at, edit.offset - at, {}});
         const auto replacementSize = static_cast<std::int64_t>(edit.replacement.size());
@@ -143,7 +146,10 @@ class LibarchiveEngine : public RarEngine {
 public:
     explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
         for (const auto& path : set.volumes) {
-            m_state.volumes.push_back({path, 0, -1, {}, 0, 0, &m_state});
+            RarArchiveInfo info = ReadRarArchive(path);
+            NoteFileCopies(info);
+            m_state.volumes.push_back(
+                {path, 0, std::move(info.streamEdits), -1, {}, 0, 0, &m_state});
         }
         if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
         if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();
@@ -178,6 +184,13 @@ public:
             entry.linkTarget = link ? link : "";
         } else if (archive_entry_filetype(header) == AE_IFDIR) {
             entry.kind = EntryKind::Folder;
+        } else if (auto source = FileCopySource(entry.name)) {
+            entry.kind = EntryKind::FileCopy;
+            entry.linkTarget = std::move(*source);
+        }
+        if (archive_entry_mtime_is_set(header)) {
+            entry.modified = EntryTime{archive_entry_mtime(header),
+                                       static_cast<std::int32_t>(archive_entry_mtime_nsec(header))};
         }
         m_pending = {};
         m_position = 0;
@@ -214,6 +227,25 @@ public:
     std::string CurrentVolume() const override { return m_state.currentVolume; }
 
 private:
+    // libarchive 3.6 hands a RAR 5.0 file copy out as an empty file; our headers say which
+    // entries are copies, and of what. Per name, in archive order: the source, or empty for an
+    // entry that is no copy.
+    void NoteFileCopies(const RarArchiveInfo& info) {
+        for (const auto& header : info.entries) {
+            if (!header.continuedFromPrevious)
+                m_copySources[header.name].push_back(header.fileCopyOf);
+        }
+    }
+
+    std::optional<std::string> FileCopySource(const std::string& name) {
+        const auto found = m_copySources.find(name);
+        if (found == m_copySources.end() || found->second.empty()) return std::nullopt;
+        std::string source = std::move(found->second.front());
+        found->second.pop_front();
+        if (source.empty()) return std::nullopt;
+        return source;
+    }
+
     EngineOutcome Open() {
         archive_read_support_format_rar(m_archive);
         archive_read_support_format_rar5(m_archive);
@@ -261,6 +293,7 @@ private:
 
     archive* m_archive;
     LibarchiveEngineState m_state;
+    std::map<std::string, std::deque<std::string>> m_copySources;
     bool m_opened = false;
     bool m_failed = false;
     std::span<const char> m_pending;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "rar/RarHeaderReader.h"
@@ -14,6 +15,23 @@
 
 namespace tarnwick {
 namespace {
+
+// RAR 1.5-4.x stores the wall-clock time of the machine that made it, as MS-DOS did; like unrar
+// and bsdtar we read it as local time.
+std::optional<EntryTime> FromDosTime(std::uint32_t dos) {
+    if (dos == 0) return std::nullopt;
+    std::tm fields{};
+    fields.tm_year = static_cast<int>((dos >> 25) & 0x7f) + 80;
+    fields.tm_mon = static_cast<int>((dos >> 21) & 0x0f) - 1;
+    fields.tm_mday = static_cast<int>((dos >> 16) & 0x1f);
+    fields.tm_hour = static_cast<int>((dos >> 11) & 0x1f);
+    fields.tm_min = static_cast<int>((dos >> 5) & 0x3f);
+    fields.tm_sec = static_cast<int>(dos & 0x1f) * 2;
+    fields.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&fields);
+    if (seconds == -1) return std::nullopt;
+    return EntryTime{seconds, 0};
+}
 
 // The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
 class MappedArchive {
@@ -89,6 +107,8 @@ public:
             // the UTF-8 names RAR on Linux stores without one for the DOS code page.
             if (IsValidUtf8(header->second.name)) entry.name = header->second.name;
             entry.encrypted = header->second.encrypted;
+            // libunarr's own time (ar_entry_get_filetime) is an hour off in summer time
+            entry.modified = FromDosTime(header->second.dosTime);
             if (header->second.symlink) entry.kind = EntryKind::Symlink;
         }
         m_left = entry.size;
@@ -118,6 +138,7 @@ private:
             entry = {};
             entry.name = header.name;
             entry.kind = EntryKind::Folder;
+            entry.modified = FromDosTime(header.dosTime);
             ++m_nextFolder;
             return EngineOutcome::Ok;
         }

@@ -1,16 +1,19 @@
-// The extraction run: walks the engine's entries and writes them through
-// the output tree, with every hook of the message layer live.
+// The extraction run: walks the engine's entries and writes them through the output layer, with
+// every hook of the message layer live.
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "output/DiskWriter.h"
+#include "output/OutputFailure.h"
 #include "rar/EngineOutcomeMessages.h"
 #include "rar/EngineThread.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
-#include "rar/OutputTree.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/UnrarDriver.h"
 
@@ -45,7 +48,6 @@ public:
         : m_driver(driver),
           m_engine(engine),
           m_joined(joined),
-          m_tree(driver.destination),
           m_encrypted(archiveHasEncryptedEntries),
           m_encryptedNames(std::move(encryptedNames)),
           m_oldEncryptedNames(std::move(oldEncryptedNames)),
@@ -53,6 +55,25 @@ public:
 
     // Returns how many entries were written.
     int WalkEntries(const std::string& continuedEntry) {
+        try {
+            m_writer.emplace(m_driver.destination, m_driver.Settings().output);
+            m_writer->CheckFreeSpace(m_driver.job.totalBytes);
+        } catch (const OutputError& error) {
+            Refused(error.Failure(), EntryKind::Folder, {});
+            return 0;
+        }
+        try {
+            WalkEntriesUnchecked(continuedEntry);
+        } catch (...) {
+            m_writer->Finish();
+            throw;
+        }
+        m_writer->Finish();
+        return m_written;
+    }
+
+private:
+    void WalkEntriesUnchecked(const std::string& continuedEntry) {
         bool first = true;
         for (;;) {
             EngineEntry entry;
@@ -79,10 +100,8 @@ public:
             if (encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
             if (!WriteEntry(entry)) break;
         }
-        return m_written;
     }
 
-private:
     // The volume being read: of a joined set, the one in which the current entry ends.
     std::string CurrentVolume() const {
         return m_driver.OriginalVolumeOf(m_joined ? m_joined->VolumeOf(m_entryName)
@@ -130,47 +149,73 @@ private:
         return report.after;
     }
 
-    void CannotCreate(RarMessage message, const std::string& path) {
-        m_driver.ReportMessage(message, path.c_str());
+    // What the output layer refused becomes the catalogue's text: a name or link that would
+    // leave the destination and an entry that cannot be made are reported and passed over; a
+    // failed write, and a job that cannot fit, stop the run.
+    void Refused(const OutputFailure& failure, EntryKind kind, const std::string& storedName) {
+        switch (failure.step) {
+            case OutputStep::UnsafeName:
+                m_driver.ReportMessage(RarMessage::InvalidFileName, storedName.c_str());
+                m_driver.RecordExitCode(5);
+                return;
+            case OutputStep::NoSpace:
+                m_driver.AddError(failure.Text());
+                m_driver.RecordExitCode(5);
+                StopRun(5);
+            case OutputStep::WriteFile:
+                m_driver.ReportMessage(RarMessage::WriteError, failure.path.c_str());
+                m_driver.RecordExitCode(5);
+                StopRun(5);
+            case OutputStep::OpenFolder:
+                m_driver.ReportMessage(RarMessage::CannotCreateFolder, failure.path.c_str());
+                break;
+            case OutputStep::CreateFile:
+            case OutputStep::LinkOutside:
+            case OutputStep::LinkSource:
+                m_driver.ReportMessage(kind == EntryKind::Folder ? RarMessage::CannotCreateFolder
+                                                                 : RarMessage::CannotCreate,
+                                       failure.path.c_str());
+                break;
+        }
         m_driver.RecordExitCode(9);
+    }
+
+    static std::optional<timespec> TimeOf(const EngineEntry& entry) {
+        if (!entry.modified) return std::nullopt;
+        return timespec{static_cast<time_t>(entry.modified->seconds), entry.modified->nanoseconds};
     }
 
     // Returns false when the walk must end.
     bool WriteEntry(const EngineEntry& entry) {
-        const auto relative = SafeRelativePath(entry.name);
-        if (!relative) {
-            m_driver.ReportMessage(RarMessage::InvalidFileName, entry.name.c_str());
-            m_driver.RecordExitCode(5);
-            return true;
-        }
-        const std::string path = m_tree.FullPath(*relative);
-        switch (entry.kind) {
-            case EntryKind::Folder:
-                if (!m_tree.MakeFolder(*relative))
-                    CannotCreate(RarMessage::CannotCreateFolder, path);
-                return true;
-            case EntryKind::Hardlink: {
-                const auto target = SafeRelativePath(entry.linkTarget);
-                if (!target || !m_tree.MakeHardlink(*relative, *target)) {
-                    CannotCreate(RarMessage::CannotCreate, path);
-                } else {
-                    Written(path);
+        try {
+            const OutputPath path = m_writer->Resolve(entry.name, m_policy);
+            switch (entry.kind) {
+                case EntryKind::Folder:
+                    m_writer->MakeFolder(path, TimeOf(entry));
+                    return true;
+                case EntryKind::Hardlink:
+                    m_writer->MakeHardlink(path, entry.linkTarget, m_policy);
+                    Written(path.fullPath);
+                    return true;
+                case EntryKind::FileCopy: {
+                    const auto bytes =
+                        m_writer->CopyFile(path, entry.linkTarget, m_policy, {0666, TimeOf(entry)});
+                    Written(path.fullPath);
+                    m_driver.OnDataWritten(bytes);
+                    return true;
                 }
-                return true;
+                case EntryKind::Symlink:
+                    return WriteSymlink(entry, path);
+                case EntryKind::File:
+                    return WriteFile(entry, path);
             }
-            case EntryKind::Symlink:
-                return WriteSymlink(entry, *relative, path);
-            case EntryKind::FileCopy:  // no engine hands these out yet: never an empty file
-                CannotCreate(RarMessage::CannotCreate, path);
-                return true;
-            case EntryKind::File:
-                return WriteFile(entry, *relative, path);
+        } catch (const OutputError& error) {
+            Refused(error.Failure(), entry.kind, entry.name);
         }
         return true;
     }
 
-    bool WriteSymlink(const EngineEntry& entry, const std::string& relative,
-                      const std::string& path) {
+    bool WriteSymlink(const EngineEntry& entry, const OutputPath& path) {
         std::string target = entry.linkTarget;
         if (target.empty()) {  // the target is the entry's data
             for (;;) {
@@ -182,24 +227,19 @@ private:
                 if (got == 0) break;
                 m_driver.OnDataWritten(static_cast<std::int64_t>(got));
                 target.append(m_buffer.data(), got);
-                if (target.size() > kLongestLinkTarget) break;
+                if (target.size() > kLongestLinkTarget) {
+                    RaiseOutputError(OutputStep::CreateFile, path.fullPath, ENAMETOOLONG);
+                }
             }
         }
-        if (target.size() > kLongestLinkTarget || !m_tree.MakeSymlink(relative, target)) {
-            CannotCreate(RarMessage::CannotCreate, path);
-        } else {
-            Written(path);
-        }
+        m_writer->MakeSymlink(path, target, TimeOf(entry));
+        Written(path.fullPath);
         return true;
     }
 
-    bool WriteFile(const EngineEntry& entry, const std::string& relative, const std::string& path) {
-        auto file = m_tree.BeginFile(relative);
-        if (!file) {
-            CannotCreate(RarMessage::CannotCreate, path);
-            return true;
-        }
-        m_driver.RecordOutputFile(path, file->TemporaryPath());
+    bool WriteFile(const EngineEntry& entry, const OutputPath& path) {
+        auto file = m_writer->BeginFile(path, {0666, TimeOf(entry)});
+        m_driver.RecordOutputFile(path.fullPath, file->TemporaryPath());
         for (;;) {
             std::size_t got = 0;
             const EngineOutcome outcome = m_engine.ReadData(m_buffer, got);
@@ -209,19 +249,10 @@ private:
             }
             if (got == 0) break;
             m_driver.OnDataWritten(static_cast<std::int64_t>(got));
-            if (!file->Write(m_buffer.data(), got)) {
-                m_driver.ReportMessage(RarMessage::WriteError, path.c_str());
-                m_driver.RecordExitCode(5);
-                StopRun(5);
-            }
+            file->Write(m_buffer.data(), got);
         }
-        if (!file->Commit()) {
-            m_driver.ReportMessage(RarMessage::WriteError, path.c_str());
-            m_driver.RecordExitCode(5);
-            StopRun(5);
-        }
-        m_tree.NoteWritten(relative);
-        Written(path);
+        file->Commit();
+        Written(path.fullPath);
         return true;
     }
 
@@ -235,7 +266,8 @@ private:
     RarEngine& m_engine;
     const JoinedVolumes* m_joined;
     std::string m_entryName;
-    OutputTree m_tree;
+    std::optional<DiskWriter> m_writer;  // opened when the walk starts
+    const PathPolicy m_policy;
     bool m_encrypted;
     std::set<std::string> m_encryptedNames;
     std::set<std::string> m_oldEncryptedNames;

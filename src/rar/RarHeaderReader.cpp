@@ -60,6 +60,7 @@ constexpr std::uint64_t kExtraEncryption5 = 1;
 constexpr std::uint64_t kExtraRedirection5 = 5;
 constexpr std::uint64_t kRedirectionUnixLink5 = 1;
 constexpr std::uint64_t kRedirectionWindowsLink5 = 2;
+constexpr std::uint64_t kRedirectionFileCopy5 = 5;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -186,6 +187,7 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
     entry.storedName = StoredNameBytes(field, flags & kFileUnicode);
     entry.unpackedSize = static_cast<std::int64_t>(unpacked);
     entry.version = h[24];
+    entry.dosTime = Le32(h.data() + 20);
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
     entry.symlink = h[15] == kHostUnix && (Le32(h.data() + 28) & 0xf000) == 0xa000;
     entry.encrypted = flags & kFileEncrypted;
@@ -309,6 +311,13 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
                 const auto kind = extra.Next();
                 entry.symlink =
                     kind && (*kind == kRedirectionUnixLink5 || *kind == kRedirectionWindowsLink5);
+                const auto targetFlags = extra.Next();
+                const auto targetSize = extra.Next();
+                if (kind == kRedirectionFileCopy5 && targetFlags && targetSize &&
+                    *targetSize <= extra.Left()) {
+                    entry.fileCopyOf.assign(reinterpret_cast<const char*>(extra.Here()),
+                                            *targetSize);
+                }
             }
             const std::size_t used = extra.Position() - start;
             if (*recordSize < used || !extra.Skip(*recordSize - used)) break;

@@ -34,6 +34,9 @@ struct RarEntryHeader {
     bool encrypted = false;
     bool continuedFromPrevious = false;
     bool continuesInNext = false;
+    std::uint32_t dosTime = 0;  // RAR 1.5-4.x: the modification time, MS-DOS local time
+    // RAR 5.0 "file copy": the stored name of an earlier entry whose bytes this one repeats
+    std::string fileCopyOf;
 };
 
 // A change to a RAR 5.0 archive's bytes that keeps its meaning, for a library that stumbles on

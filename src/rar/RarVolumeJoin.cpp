@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "output/UniqueFd.h"
 #include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarUnicodeName.h"
-#include "rar/UniqueFd.h"
 
 namespace tarnwick {
 namespace {

@@ -4,9 +4,12 @@
 
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
+#include "rar/UnrarDriver.h"
 
 namespace tarnwick {
 
 void UnpackRarWorker(JobState& job, JobSink& sink);
+// The same with driver settings of the caller's choice.
+void UnpackRarWorkerWithSettings(JobState& job, JobSink& sink, const DriverSettings& settings);
 
 }  // namespace tarnwick

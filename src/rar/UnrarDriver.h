@@ -11,6 +11,7 @@
 
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
+#include "output/DiskWriter.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
 #include "rar/RarHeaderReader.h"
@@ -29,6 +30,8 @@ struct DriverSettings {
     std::chrono::milliseconds stallLimit = std::chrono::seconds(30);
     // Replaces the engine chosen from the headers (tests use it for engines that misbehave).
     RarEngineFactory engineOverride = nullptr;
+    // How unpacked entries reach the disk.
+    OutputSettings output;
 };
 
 class CUnrarDriver {
@@ -53,6 +56,7 @@ public:
     // stands for a wrong password.
     bool PasswordUnchecked() const { return m_passwordUnchecked; }
     void OnEntryListed(std::int64_t size, bool continued);
+    const DriverSettings& Settings() const { return m_settings; }
 
     JobState& job;
     JobSink& sink;

@@ -6,17 +6,16 @@
 #include <cerrno>
 
 #include "jobs/JobState.h"
+#include "output/OutputFailure.h"
 #include "zip/CZipArchiveCallback.h"
 #include "zip/EntryHost.h"
 #include "zip/EntryNames.h"
 #include "zip/EntryOverlap.h"
-#include "zip/EntryPath.h"
 #include "zip/EntryReader.h"
 #include "zip/EntryTimes.h"
 #include "zip/FileSource.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
-#include "zip/PartFile.h"
 #include "zip/ZipEntryAttributes.h"
 #include "zip/ZipException.h"
 
@@ -28,6 +27,7 @@ constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::int64_t kSmallestCompressedSize = 5;
 constexpr int kZlibDefaultLevel = 6;
 constexpr int kHeapTopPad = 512 * 1024;
+constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
 bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
     if (name.empty()) return false;
@@ -38,6 +38,17 @@ bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
 bool DescribeEntry(zip_t* zip, zip_int64_t index, const ZipEntryAttributes& attributes) {
     return zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
                                             attributes.host, attributes.externalAttributes) == 0;
+}
+
+[[noreturn]] void RaiseFileError(const OutputError& error) {
+    const OutputFailure& failure = error.Failure();
+    throw CFileException(failure.Action(), failure.path, failure.Reason());
+}
+
+PathPolicy ZipPathPolicy(std::uint8_t host) {
+    PathPolicy policy;
+    policy.backslashSeparatesFolders = BackslashSeparatesFolders(host);
+    return policy;
 }
 
 }  // namespace
@@ -181,36 +192,94 @@ std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
     return static_cast<std::int64_t>(EntryAt(index).stat.size);
 }
 
+DiskWriter& CZipArchive::WriterFor(const std::string& destination) {
+    try {
+        if (!m_writer || m_writer->Destination() != destination) {
+            m_writer = std::make_unique<DiskWriter>(destination, m_outputSettings);
+        }
+    } catch (const OutputError& error) {
+        RaiseFileError(error);
+    }
+    return *m_writer;
+}
+
+void CZipArchive::CheckFreeSpace(const std::string& destination, std::int64_t bytes) {
+    DiskWriter& writer = WriterFor(destination);
+    try {
+        writer.CheckFreeSpace(bytes);
+    } catch (const OutputError& error) {
+        RaiseFileError(error);
+    }
+}
+
 CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
                                                     const std::string& destination) {
     const Entry entry = EntryAt(index);
-    const auto components = EntryPathBelowDestination(entry.name, SeparatorsFor(entry.system));
-    if (!components) throw CZipException(CZipException::platformNotSupported);
-    if (m_callback) m_callback->Init(entry.name, JoinPath(destination, *components));
+    DiskWriter& writer = WriterFor(destination);
+    OutputPath path;
+    try {
+        path = writer.Resolve(entry.name, ZipPathPolicy(entry.system));
+    } catch (const OutputError&) {
+        throw CZipException(CZipException::platformNotSupported);
+    }
+    if (m_callback) m_callback->Init(entry.name, path.fullPath);
 
-    mode_t permissions = (entry.attributes & kDosReadOnly) ? 0444 : 0666;
-    if (const auto mode = UnixModeOf(entry.system, entry.attributes)) {
-        // A mode without a type is a plain file; the set-id and sticky bits are dropped.
-        if ((*mode & S_IFMT) != 0 && !S_ISREG(*mode)) return ExtractResult::NotARegularFile;
-        permissions = *mode & 0777;
+    EntryAttributes attributes;
+    attributes.permissions = (entry.attributes & kDosReadOnly) ? 0444 : 0666;
+    attributes.modified = timespec{ModificationTime(*entry.headers, entry.stat.mtime), 0};
+    bool symlink = false;
+    if (const auto unixMode = UnixModeOf(entry.system, entry.attributes)) {
+        const mode_t mode = *unixMode;
+        symlink = S_ISLNK(mode);
+        // A mode without a type is a plain file.
+        if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !symlink) {
+            return ExtractResult::NotARegularFile;
+        }
+        attributes.permissions = mode & 0777;
     }
     if (!EntryReader::CanRead(entry.stat)) return ExtractResult::MethodNotSupported;
 
     EntryReader reader(m_zip, static_cast<zip_uint64_t>(index), entry.stat, *entry.headers,
                        m_password, m_path);
-    if (!m_folders || m_folders->Destination() != destination) {
-        m_folders = std::make_unique<DestinationFolders>(destination);
+    try {
+        if (symlink) return ExtractSymlink(reader, writer, path, attributes);
+        const auto file = writer.BeginFile(path, attributes);
+        for (;;) {
+            const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
+            if (got == 0) break;
+            file->Write(m_buffer.data(), got);
+            if (m_callback && !m_callback->Callback(static_cast<std::int64_t>(got))) {
+                throw CZipException(CZipException::aborted);
+            }
+        }
+        file->Commit();
+    } catch (const OutputError& error) {
+        RaiseFileError(error);
     }
-    PartFile part(*m_folders, *components, permissions);
+    return ExtractResult::Extracted;
+}
+
+// The link's target is the entry's data.
+CZipArchive::ExtractResult CZipArchive::ExtractSymlink(EntryReader& reader, DiskWriter& writer,
+                                                       const OutputPath& path,
+                                                       const EntryAttributes& attributes) {
+    std::string target;
     for (;;) {
         const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
         if (got == 0) break;
-        part.Write(m_buffer.data(), got);
+        target.append(m_buffer.data(), got);
+        if (target.size() > kLongestLinkTarget) return ExtractResult::NotARegularFile;
         if (m_callback && !m_callback->Callback(static_cast<std::int64_t>(got))) {
             throw CZipException(CZipException::aborted);
         }
     }
-    part.Commit(ModificationTime(*entry.headers, entry.stat.mtime));
+    try {
+        writer.MakeSymlink(path, target, attributes.modified);
+    } catch (const OutputError& error) {
+        if (error.Failure().step != OutputStep::LinkOutside) throw;
+        m_refusedLinkTarget = target;
+        return ExtractResult::LinkLeavesDestination;
+    }
     return ExtractResult::Extracted;
 }
 

@@ -11,19 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "zip/DestinationFolders.h"
+#include "output/DiskWriter.h"
 #include "zip/ZipDirectory.h"
 
 namespace tarnwick {
 
 class CZipArchiveCallback;
+class EntryReader;
 
 class CZipArchive {
 public:
     // Buffer for moving entry data: an entry is never held whole.
     static constexpr std::size_t kBufferSize = 65536;
 
-    enum class ExtractResult { Extracted, MethodNotSupported, NotARegularFile };
+    // LinkLeavesDestination: a symbolic link whose target (RefusedLinkTarget) lies outside.
+    enum class ExtractResult {
+        Extracted,
+        MethodNotSupported,
+        NotARegularFile,
+        LinkLeavesDestination
+    };
 
     CZipArchive() = default;
     CZipArchive(const CZipArchive&) = delete;
@@ -62,11 +69,20 @@ public:
     // from a Unix host that is not UTF-8 and in no code page we can tell keeps its bytes.
     std::string EntryName(std::int64_t index) const;
 
-    // Writes the entry below `destination` under its stored path (see EntryPath.h and
-    // PartFile.h), with its permission bits when a Unix host stored them (never set-id or
-    // sticky). Declines, writing nothing, an entry whose compression or encryption method is
-    // not supported, and one that is not a regular file (a link, device or pipe).
+    // How unpacked entries reach the disk; tests give their own free-space probe.
+    void SetOutputSettings(const OutputSettings& settings) { m_outputSettings = settings; }
+    // Raises CFileException, before anything is written, when `bytes` cannot fit below
+    // `destination`.
+    void CheckFreeSpace(const std::string& destination, std::int64_t bytes);
+
+    // Writes the entry below `destination` under its stored path, through the output layer
+    // (output/DiskWriter.h), with its permission bits when a Unix host stored them (never set-id
+    // or sticky). A symbolic link is made when its target stays inside the
+    // destination. Declines, writing nothing, an entry whose compression or encryption method is
+    // not supported, a device or pipe, and a link leading outside.
     ExtractResult ExtractFile(std::int64_t index, const std::string& destination);
+    // The target of the last link declined as LinkLeavesDestination.
+    const std::string& RefusedLinkTarget() const { return m_refusedLinkTarget; }
 
     // Finishes the archive: a new one gets its central directory and replaces its target.
     void Close();
@@ -87,6 +103,9 @@ private:
     void AddSource(const std::string& path, const std::string& name, const struct stat& info,
                    int level);
     [[noreturn]] void RaiseArchiveError();
+    DiskWriter& WriterFor(const std::string& destination);
+    ExtractResult ExtractSymlink(EntryReader& reader, DiskWriter& writer, const OutputPath& path,
+                                 const EntryAttributes& attributes);
 
     zip_t* m_zip = nullptr;
     std::string m_path;
@@ -95,7 +114,9 @@ private:
     CZipArchiveCallback* m_callback = nullptr;
     std::exception_ptr m_sourceFailure;
     std::vector<char> m_buffer;
-    std::unique_ptr<DestinationFolders> m_folders;
+    OutputSettings m_outputSettings;
+    std::unique_ptr<DiskWriter> m_writer;
+    std::string m_refusedLinkTarget;
     ZipDirectory m_directory;
     std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
 };

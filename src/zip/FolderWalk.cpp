@@ -9,7 +9,7 @@
 #include <deque>
 #include <memory>
 
-#include "zip/EntryPath.h"
+#include "output/PathPolicy.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {

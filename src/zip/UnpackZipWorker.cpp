@@ -24,10 +24,17 @@ std::string DeclinedEntriesText(const std::vector<std::string>& declined) {
     return LimitDescription(text);
 }
 
-std::string DeclinedEntryText(const std::string& name, ExtractResult result) {
-    return name + (result == ExtractResult::MethodNotSupported
-                       ? " (compression or encryption method not supported)"
-                       : " (not a regular file)");
+std::string DeclinedEntryText(const CZipArchive& archive, const std::string& name,
+                              ExtractResult result) {
+    switch (result) {
+        case ExtractResult::MethodNotSupported:
+            return name + " (compression or encryption method not supported)";
+        case ExtractResult::LinkLeavesDestination:
+            return name + " (a symbolic link leading outside the destination, to " +
+                   archive.RefusedLinkTarget() + ")";
+        default:
+            return name + " (not a regular file)";
+    }
 }
 
 // Extracts every file entry. The completion deletes currentOutputPath after a cancel: a cancel
@@ -51,7 +58,7 @@ void ExtractAll(CZipArchive& archive, std::int64_t count, const std::string& des
             lastWritten = job.currentOutputPath;
         } else {
             job.currentOutputPath = lastWritten;
-            declined.push_back(DeclinedEntryText(archive.EntryName(i), result));
+            declined.push_back(DeclinedEntryText(archive, archive.EntryName(i), result));
         }
     }
 }
@@ -65,6 +72,10 @@ std::string DestinationOf(const std::string& archivePath) {
 }  // namespace
 
 void UnpackZipWorker(JobState& job, JobSink& sink) {
+    UnpackZipWorkerWithOutput(job, sink, {});
+}
+
+void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSettings& output) {
     if (job.sourcePath.empty()) {
         sink.Post(UWM_JOB_DONE);
         return;
@@ -76,6 +87,7 @@ void UnpackZipWorker(JobState& job, JobSink& sink) {
     CZipArchive archive;
     auto callback = std::make_unique<CZipArchiveCallback>(job, sink);
     archive.SetCallback(callback.get());
+    archive.SetOutputSettings(output);
     const std::string archivePath = job.sourcePath;
     const std::string destination = DestinationOf(archivePath);
 
@@ -91,6 +103,7 @@ void UnpackZipWorker(JobState& job, JobSink& sink) {
             }
             if (!archive.IsFolder(i)) job.totalBytes += archive.UncompressedSize(i);
         }
+        archive.CheckFreeSpace(destination, job.totalBytes);
         archive.SetPassword(job.password);
         ExtractAll(archive, count, destination, job, declined);
         archive.Close();

@@ -194,7 +194,7 @@ TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
     {
         JobState job;
         RecordingSink sink(job);
-        CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), OpenStuckEngine});
+        CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), OpenStuckEngine, {}});
         EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 2);
         ASSERT_FALSE(job.errors.empty());
         EXPECT_EQ(job.errors.front(), "\nERROR: Bad archive " + archive + "\n");
@@ -202,7 +202,7 @@ TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
     {
         JobState job;
         RecordingSink sink(job);
-        CUnrarDriver driver(job, sink, {std::chrono::hours(1), OpenStuckEngine});
+        CUnrarDriver driver(job, sink, {std::chrono::hours(1), OpenStuckEngine, {}});
         std::thread cancel([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             job.cancelRequested = true;

@@ -91,14 +91,20 @@ void ExpectCleanUnpack(const Layout& layout, const FixtureRecipe& recipe,
 }
 
 std::vector<FixtureEntry> UnicodeEntries() {
+    using Type = FixtureEntry::Type;
+    // name, content, type, then the name's bytes in the creator's code page
+    const auto entry = [](const char* name, const char* content, Type type, const char* legacy) {
+        return FixtureEntry{.name = name, .content = content, .type = type, .legacyName = legacy};
+    };
     return {
-        {"Привет мир.txt", "Cyrillic, code page 1251\n",
-         "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0.txt"},
-        {"Документы/отчёт.txt", "Cyrillic, DOS code page 866, in a folder\n",
-         "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB/\xAE\xE2\xE7\xF1\xE2.txt"},
-        {"emoji 😀 ok.txt", "beyond the Basic Multilingual Plane\n", "emoji ?? ok.txt"},
-        {"naïve café.txt", "Latin-1\n", "na\xEFve caf\xE9.txt"},
-        {"Пустая папка", "", "\xCF\xF3\xF1\xF2\xE0\xFF \xEF\xE0\xEF\xEA\xE0", true},
+        entry("Привет мир.txt", "Cyrillic, code page 1251\n", Type::File,
+              "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0.txt"),
+        entry("Документы/отчёт.txt", "Cyrillic, DOS code page 866, in a folder\n", Type::File,
+              "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB/\xAE\xE2\xE7\xF1\xE2.txt"),
+        entry("emoji 😀 ok.txt", "beyond the Basic Multilingual Plane\n", Type::File,
+              "emoji ?? ok.txt"),
+        entry("naïve café.txt", "Latin-1\n", Type::File, "na\xEFve caf\xE9.txt"),
+        entry("Пустая папка", "", Type::Folder, "\xCF\xF3\xF1\xF2\xE0\xFF \xEF\xE0\xEF\xEA\xE0"),
     };
 }
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "jobs/PathRules.h"
+#include "support/CancellingSink.h"
 #include "support/RecordingSink.h"
-#include "zip/CancellingSink.h"
 #include "zip/CreateZipWorker.h"
 #include "zip/UnpackZipWorker.h"
 #include "zip/ZipTestFiles.h"

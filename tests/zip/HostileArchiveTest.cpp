@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "zip/CancellingSink.h"
+#include "support/CancellingSink.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {
@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"traversal.zip", "Cannot create a file for the specified platform.", {}},
         HostileCase{"symlink.zip",
-                    "These entries were not unpacked: link (not a regular file)",
+                    "These entries were not unpacked: link (a symbolic link leading outside the "
+                    "destination, to ../outside)",
                     {{"link/pwned.txt", "pwned\n"}}},
         HostileCase{"special.zip",
                     "These entries were not unpacked: fifo (not a regular file), device (not a "

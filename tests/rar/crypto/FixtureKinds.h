@@ -44,7 +44,7 @@ inline std::vector<FixtureEntry> SampleEntries() {
 inline std::map<std::string, std::string> Expected(const FixtureRecipe& recipe) {
     std::map<std::string, std::string> files;
     for (const auto& entry : recipe.entries) {
-        if (!entry.folder) files[entry.name] = entry.content;
+        if (entry.type != FixtureEntry::Type::Folder) files[entry.name] = entry.content;
     }
     return files;
 }

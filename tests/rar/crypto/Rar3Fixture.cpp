@@ -7,6 +7,7 @@
 #include "rar/crypto/RarKeys.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -62,6 +63,16 @@ Bytes EncodeWithComment(const rar3::Block& block, std::size_t commentSize) {
     return header;
 }
 
+std::uint32_t DosTime(std::int64_t seconds) {
+    if (seconds == 0) return 0x5A8E3C21;
+    const std::time_t time = seconds;
+    std::tm local{};
+    localtime_r(&time, &local);
+    return static_cast<std::uint32_t>((local.tm_year - 80) << 25 | (local.tm_mon + 1) << 21 |
+                                      local.tm_mday << 16 | local.tm_hour << 11 |
+                                      local.tm_min << 5 | local.tm_sec / 2);
+}
+
 Bytes Encrypt(const Rar3Key& key, Bytes data) {
     data.resize(PaddedToBlock(data.size()), 0);
     AesCbc cipher(key.key, key.iv, AesCbc::Direction::Encrypt);
@@ -80,10 +91,17 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
 
     std::vector<StoredEntry> stored;
     for (const auto& entry : recipe.entries) {
-        Bytes plain(entry.content.begin(), entry.content.end());
-        StoredEntry item{plain, Crc32(plain)};
+        using Type = FixtureEntry::Type;
+        if (entry.type == Type::Hardlink || entry.type == Type::FileCopy) {
+            throw std::runtime_error("RAR 3.x has no hard links or file copies");
+        }
+        // a symbolic link's data is its target
+        const std::string& data = entry.type == Type::Symlink ? entry.target : entry.content;
+        Bytes plain(data.begin(), data.end());
+        StoredEntry item{plain, Crc32(plain) ^ entry.badCrc};
         // Each entry's cipher chain starts afresh from the key's IV.
-        const bool cipher = entrySecret && !recipe.rar20Encryption && !entry.folder;
+        const bool cipher =
+            entrySecret && !recipe.rar20Encryption && entry.type != FixtureEntry::Type::Folder;
         if (cipher) item.data = Encrypt(entrySecret->key, plain);
         stored.push_back(std::move(item));
     }
@@ -118,14 +136,16 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
             const auto slice = std::span(item.data).subspan(part.offset, part.size);
             rar3::FileFields fields;
             fields.packSize = part.size;
-            fields.unpackedSize = entry.content.size();
+            fields.unpackedSize = entry.type == FixtureEntry::Type::Symlink ? entry.target.size()
+                                                                            : entry.content.size();
             fields.hostOs = 3;  // Unix
             // A slice that does not end the entry carries the checksum of its own bytes.
             fields.crc = part.splitAfter ? Crc32(slice) : item.plainCrc;
-            fields.dosTime = 0x5A8E3C21;
+            fields.dosTime = DosTime(entry.modified);
             fields.version = recipe.rar20Encryption ? 20 : rar3::kAesVersion;
             fields.method = rar3::kStoredMethod;
             fields.attributes = 0100644;
+            if (entry.type == FixtureEntry::Type::Symlink) fields.attributes = 0120777;
             // RAR 3.x stores paths with the DOS separator.
             auto dosSeparated = [](std::string name) {
                 std::replace(name.begin(), name.end(), '/', '\\');
@@ -143,7 +163,7 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
             if (part.splitBefore) block.flags |= rar3::kSplitBefore;
             if (part.splitAfter) block.flags |= rar3::kSplitAfter;
             if (recipe.solid && part.entry > 0) block.flags |= rar3::kSolidEntry;
-            if (entry.folder) {
+            if (entry.type == FixtureEntry::Type::Folder) {
                 block.flags |= kFolder;
                 fields.attributes = 040755;
             } else if (entrySecret && recipe.rar20Encryption) {

@@ -32,6 +32,20 @@ Rar5Secret MakeSecret(const FixtureRecipe& recipe) {
     return secret;
 }
 
+constexpr std::uint64_t kFolderFlag = 0x01;
+constexpr std::uint64_t kRedirectionRecord = 5;
+
+// The redirection extra record of a link or file copy.
+Bytes RedirectionRecord(const FixtureEntry& entry) {
+    using Type = FixtureEntry::Type;
+    Bytes record;
+    PutVint(record, entry.type == Type::Symlink ? 1 : entry.type == Type::Hardlink ? 4 : 5);
+    PutVint(record, 0);
+    PutVint(record, entry.target.size());
+    PutText(record, entry.target);
+    return record;
+}
+
 Bytes Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, Bytes data) {
     data.resize(PaddedToBlock(data.size()), 0);
     AesCbc cipher(key, iv, AesCbc::Direction::Encrypt);
@@ -57,6 +71,7 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
     std::vector<Bytes> entryIvs;
     for (const auto& entry : recipe.entries) {
         Bytes plain(entry.content.begin(), entry.content.end());
+        if (entry.type != FixtureEntry::Type::File) plain.clear();  // the header says it all
         StoredEntry item{plain, Crc32(plain)};
         entryIvs.push_back(RandomBytes(16));
         if (entrySecret) item.data = Encrypt(entrySecret->keys.key, entryIvs.back(), plain);
@@ -95,11 +110,21 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
             const StoredEntry& item = stored[part.entry];
             const auto slice = std::span(item.data).subspan(part.offset, part.size);
             rar5::FileFields fields;
+            using Type = FixtureEntry::Type;
             fields.fileFlags = rar5::kHasCrc;
             fields.unpackedSize = entry.content.size();
             fields.attributes = 0644;
+            if (entry.type == Type::Folder) fields.fileFlags = kFolderFlag;
+            if (entry.type == Type::Folder) fields.attributes = 040755;
+            if (entry.type == Type::Symlink) fields.attributes = 0120777;
+            if (entry.modified != 0) {
+                fields.fileFlags |= rar5::kHasTime;
+                fields.mtime = static_cast<std::uint32_t>(entry.modified);
+            }
             // A slice that does not end the entry carries the plain checksum of its own bytes.
-            fields.crc = part.splitAfter ? Crc32(slice) : StoredCrc(entrySecret, item.plainCrc);
+            const Bytes content(entry.content.begin(), entry.content.end());
+            fields.crc = part.splitAfter ? Crc32(slice)
+                                         : StoredCrc(entrySecret, Crc32(content)) ^ entry.badCrc;
             // Stored entries use no dictionary, so only the archive carries the solid flag.
             fields.compression = 0;
             fields.hostOs = 1;  // Unix
@@ -108,13 +133,17 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
             rar5::Block block{rar5::kFile, 0, rar5::EncodeFileFields(fields), {}, part.size};
             block.flags = rar5::kHasData | (part.splitBefore ? rar5::kSplitBefore : 0) |
                           (part.splitAfter ? rar5::kSplitAfter : 0);
+            std::vector<rar5::ExtraRecord> records;
+            if (entry.type != Type::File && entry.type != Type::Folder) {
+                records.push_back({kRedirectionRecord, RedirectionRecord(entry)});
+            }
             if (entrySecret) {
                 rar5::CryptParams params = entrySecret->params;
                 std::copy(entryIvs[part.entry].begin(), entryIvs[part.entry].end(),
                           params.iv.begin());
-                block.extra = rar5::EncodeExtra(
-                    {{rar5::kCryptRecord, rar5::EncodeCryptParams(params, true)}});
+                records.push_back({rar5::kCryptRecord, rar5::EncodeCryptParams(params, true)});
             }
+            if (!records.empty()) block.extra = rar5::EncodeExtra(records);
             putHeader(block);
             PutBytes(out, slice);
         }

@@ -5,6 +5,7 @@
 // every one with an independent extractor.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,20 @@ namespace tarnwick::testing {
 enum class RarFormat { Rar3, Rar5 };
 
 struct FixtureEntry {
-    std::string name;  // UTF-8, '/' separated
-    std::string content;
+    enum class Type { File, Folder, Symlink, Hardlink, FileCopy };
+
+    std::string name;
+    std::string content;  // a file copy repeats its source's content here; it stores none
+    // Links and file copies: the link's target, or the stored name of the file linked or
+    // copied. RAR 3.x carries only symbolic links (their data is the target); hard links and
+    // file copies are RAR 5.0 redirections.
+    Type type = Type::File;
+    std::string target = {};
+    std::int64_t modified = 0;  // seconds since the epoch; 0 stores no time (RAR 3.x: 0)
+    bool badCrc = false;        // the stored checksum does not match the content
     // RAR 3.x: the name's bytes in the creator's code page. When set, the header carries them and
     // the name in RAR's Unicode form; otherwise the name's own bytes.
     std::string legacyName = {};
-    bool folder = false;  // RAR 3.x: a folder entry (no content)
 };
 
 struct FixtureRecipe {

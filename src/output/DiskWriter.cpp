@@ -1,0 +1,168 @@
+#include "output/DiskWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "output/OutputFailure.h"
+
+namespace tarnwick {
+namespace {
+
+std::optional<std::int64_t> StatvfsFreeSpace(int folder) {
+    struct statvfs status {};
+    if (::fstatvfs(folder, &status) != 0) return std::nullopt;
+    const auto bytes = static_cast<unsigned __int128>(status.f_bavail) * status.f_frsize;
+    return bytes > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(bytes);
+}
+
+std::vector<std::string> FoldersOf(const OutputPath& path) {
+    return {path.components.begin(), path.components.end() - 1};
+}
+
+}  // namespace
+
+DiskWriter::DiskWriter(std::string destination, OutputSettings settings)
+    : m_folders(destination.empty() ? std::string(".") : std::move(destination)),
+      m_settings(settings) {}
+
+void DiskWriter::CheckFreeSpace(std::int64_t bytes) {
+    const FreeSpaceProbe probe = m_settings.freeSpace ? m_settings.freeSpace : StatvfsFreeSpace;
+    const auto available = probe(m_folders.Open({})->Get());
+    if (!available || bytes <= *available) return;
+    RaiseOutputError(OutputStep::NoSpace, Destination(), ENOSPC,
+                     "unpacking needs " + std::to_string(bytes) + " bytes, only " +
+                         std::to_string(*available) + " bytes are free");
+}
+
+OutputPath DiskWriter::Resolve(std::string_view storedName, const PathPolicy& policy) const {
+    auto components = ComponentsBelowDestination(storedName, policy);
+    if (!components) {
+        RaiseOutputError(OutputStep::UnsafeName, JoinPath(Destination(), {std::string(storedName)}),
+                         0, "the name leads outside the destination");
+    }
+    OutputPath path;
+    path.relative = JoinPath("", *components).substr(1);
+    path.fullPath = JoinPath(Destination(), *components);
+    path.components = std::move(*components);
+    return path;
+}
+
+FolderHandle DiskWriter::ParentOf(const OutputPath& path) {
+    return m_folders.Open(FoldersOf(path));
+}
+
+std::unique_ptr<PendingFile> DiskWriter::BeginFile(const OutputPath& path,
+                                                   const EntryAttributes& attributes) {
+    return std::make_unique<PendingFile>(
+        ParentOf(path), path.components.back(), path.fullPath, attributes,
+        [this, relative = path.relative] { NoteWritten(relative); });
+}
+
+void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modified) {
+    m_folders.Open(path.components);
+    if (!modified) return;
+    const std::lock_guard lock(m_mutex);
+    m_folderTimes.push_back({path.components, *modified});
+}
+
+void DiskWriter::Place(int folder, const std::string& temporary, const OutputPath& path) {
+    if (::renameat(folder, temporary.c_str(), folder, path.components.back().c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        RaiseOutputError(OutputStep::CreateFile, path.fullPath, error);
+    }
+}
+
+void DiskWriter::MakeSymlink(const OutputPath& path, std::string_view target,
+                             std::optional<timespec> modified) {
+    if (!LinkStaysInside(path.components, target)) {
+        RaiseOutputError(OutputStep::LinkOutside, path.fullPath, 0,
+                         "the link leads outside the destination, to " + std::string(target));
+    }
+    const FolderHandle folder = ParentOf(path);
+    const std::string temporary = TemporaryName();
+    if (::symlinkat(std::string(target).c_str(), folder->Get(), temporary.c_str()) != 0) {
+        RaiseOutputError(OutputStep::CreateFile, path.fullPath, errno);
+    }
+    if (modified) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+        ::utimensat(folder->Get(), temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    Place(folder->Get(), temporary, path);
+}
+
+DiskWriter::WrittenFile DiskWriter::FindWrittenFile(const OutputPath& path,
+                                                    std::string_view sourceName,
+                                                    const PathPolicy& policy) {
+    const auto refuse = [&] {
+        RaiseOutputError(OutputStep::LinkSource, path.fullPath, 0,
+                         "the file it repeats was not unpacked: " + std::string(sourceName));
+    };
+    const auto components = ComponentsBelowDestination(sourceName, policy);
+    if (!components) refuse();
+    const OutputPath source{*components, JoinPath("", *components).substr(1), {}};
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_written.contains(source.relative)) refuse();
+    }
+    WrittenFile found{m_folders.Open(FoldersOf(source), false), components->back()};
+    // a second name for a link, a folder or a device would read from elsewhere
+    struct stat status {};
+    if (::fstatat(found.folder->Get(), found.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        refuse();
+    }
+    return found;
+}
+
+void DiskWriter::MakeHardlink(const OutputPath& path, std::string_view targetName,
+                              const PathPolicy& policy) {
+    const WrittenFile source = FindWrittenFile(path, targetName, policy);
+    const FolderHandle folder = ParentOf(path);
+    const std::string temporary = TemporaryName();
+    if (::linkat(source.folder->Get(), source.name.c_str(), folder->Get(), temporary.c_str(), 0) !=
+        0) {
+        RaiseOutputError(OutputStep::CreateFile, path.fullPath, errno);
+    }
+    Place(folder->Get(), temporary, path);
+    NoteWritten(path.relative);
+}
+
+std::int64_t DiskWriter::CopyFile(const OutputPath& path, std::string_view sourceName,
+                                  const PathPolicy& policy, const EntryAttributes& attributes) {
+    const WrittenFile found = FindWrittenFile(path, sourceName, policy);
+    const UniqueFd source(
+        ::openat(found.folder->Get(), found.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (source.Get() < 0) RaiseOutputError(OutputStep::CreateFile, path.fullPath, errno);
+    auto file = BeginFile(path, attributes);
+    const std::int64_t bytes = file->CopyFrom(source.Get());
+    file->Commit();
+    return bytes;
+}
+
+void DiskWriter::NoteWritten(const std::string& relative) {
+    const std::lock_guard lock(m_mutex);
+    m_written.insert(relative);
+}
+
+void DiskWriter::Finish() {
+    std::vector<FolderTime> folderTimes;
+    {
+        const std::lock_guard lock(m_mutex);
+        folderTimes.swap(m_folderTimes);
+    }
+    for (const auto& [components, modified] : folderTimes) {
+        try {
+            const timespec times[2] = {{0, UTIME_OMIT}, modified};
+            ::futimens(m_folders.Open(components, false)->Get(), times);
+        } catch (const OutputError&) {
+            // the folder went away or was replaced meanwhile: nothing of ours to time
+        }
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,120 @@
+#include "output/PendingFile.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "output/OutputFailure.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr std::size_t kCopyBlock = 1024 * 1024;
+
+// Copies what remains of `from` into `to`: in the kernel where it can, else through a buffer.
+bool CopyBytes(int from, int to) {
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyBlock, 0);
+        if (copied == 0) return true;
+        if (copied > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return false;
+        }
+        break;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+}
+
+}  // namespace
+
+std::string TemporaryName() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    constexpr char digits[] = "0123456789abcdef";
+    std::string name = ".tarnwick-";
+    auto bits = generator();
+    for (int i = 0; i < 12; ++i, bits >>= 4) name += digits[bits & 0xF];
+    return name + ".part";
+}
+
+PendingFile::PendingFile(FolderHandle folder, std::string name, std::string targetPath,
+                         const EntryAttributes& attributes, std::function<void()> committed)
+    : m_folder(std::move(folder)),
+      m_name(std::move(name)),
+      m_targetPath(std::move(targetPath)),
+      m_attributes(attributes),
+      m_committed(std::move(committed)) {
+    for (int attempt = 0; attempt < kNameAttempts && m_file < 0; ++attempt) {
+        m_temporary = TemporaryName();
+        m_file = ::openat(m_folder->Get(), m_temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          m_attributes.permissions & 0777);
+        if (m_file < 0 && errno != EEXIST) break;
+    }
+    if (m_file < 0) RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
+    m_temporaryPath = m_targetPath.substr(0, m_targetPath.size() - m_name.size()) + m_temporary;
+}
+
+PendingFile::~PendingFile() {
+    if (m_file < 0) return;
+    ::close(m_file);
+    ::unlinkat(m_folder->Get(), m_temporary.c_str(), 0);
+}
+
+void PendingFile::Write(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(m_file, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0)
+            RaiseOutputError(OutputStep::WriteFile, m_targetPath, written < 0 ? errno : ENOSPC);
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+std::int64_t PendingFile::CopyFrom(int source) {
+    if (::ioctl(m_file, FICLONE, source) != 0 && !CopyBytes(source, m_file)) {
+        RaiseOutputError(OutputStep::WriteFile, m_targetPath, errno);
+    }
+    struct stat status {};
+    if (::fstat(m_file, &status) != 0) RaiseOutputError(OutputStep::WriteFile, m_targetPath, errno);
+    return status.st_size;
+}
+
+void PendingFile::Commit() {
+    if (m_attributes.modified) {
+        // best effort, as for every unpacker: a file system without the range keeps its own
+        const timespec times[2] = {{0, UTIME_OMIT}, *m_attributes.modified};
+        ::futimens(m_file, times);
+    }
+    const int file = std::exchange(m_file, -1);
+    if (::close(file) != 0 ||
+        ::renameat(m_folder->Get(), m_temporary.c_str(), m_folder->Get(), m_name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(m_folder->Get(), m_temporary.c_str(), 0);
+        RaiseOutputError(OutputStep::WriteFile, m_targetPath, error);
+    }
+    if (m_committed) m_committed();
+}
+
+}  // namespace tarnwick

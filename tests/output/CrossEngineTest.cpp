@@ -1,0 +1,360 @@
+// The same cases through every engine: ZIP (our adapter over libzip), RAR 5.0 (libarchive) and
+// RAR 1.5-4.x (libunarr). All of them write through the one output layer, so each row must come
+// out the same whichever format carried it. Every archive is made here, by the tests' writers.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <ostream>
+
+#include "RarFixtureWriter.h"
+#include "ZipFixtureWriter.h"
+#include "rar/UnpackRarWorker.h"
+#include "support/CancellingSink.h"
+#include "support/TempFolder.h"
+#include "support/TreeFiles.h"
+#include "zip/UnpackZipWorker.h"
+
+namespace tarnwick::testing {
+namespace {
+
+using Type = FixtureEntry::Type;
+
+enum class Format { Zip, Rar5, Rar3 };
+
+const char* NameOf(Format format) {
+    switch (format) {
+        case Format::Zip:
+            return "Zip";
+        case Format::Rar5:
+            return "Rar5";
+        case Format::Rar3:
+            return "Rar3";
+    }
+    return "";
+}
+
+void PrintTo(Format format, std::ostream* out) {
+    *out << NameOf(format);
+}
+
+ZipFixtureEntry AsZipEntry(const FixtureEntry& entry) {
+    switch (entry.type) {
+        case Type::File:
+            return {entry.name, entry.content, 0100644, entry.modified, entry.badCrc};
+        case Type::Folder:
+            return {entry.name + "/", "", 040755, entry.modified, false};
+        case Type::Symlink:
+            return {entry.name, entry.target, 0120777, entry.modified, false};
+        default:
+            throw std::logic_error("ZIP carries no hard link or file copy");
+    }
+}
+
+// Writes the archive into folder and returns its file name.
+std::string MakeArchive(Format format, const std::vector<FixtureEntry>& entries,
+                        const fs::path& folder) {
+    if (format == Format::Zip) {
+        std::vector<ZipFixtureEntry> zipEntries;
+        for (const auto& entry : entries) zipEntries.push_back(AsZipEntry(entry));
+        WriteZipFixture((folder / "input.zip").string(), zipEntries);
+        return "input.zip";
+    }
+    FixtureRecipe recipe;
+    recipe.format = format == Format::Rar5 ? RarFormat::Rar5 : RarFormat::Rar3;
+    recipe.entries = entries;
+    WriteRarFixture(recipe, folder.string(), "input");
+    return "input.rar";
+}
+
+// <root>/dest holds the archive and receives what it unpacks; <root>/outside must stay empty.
+struct Unpacked {
+    TempFolder root;
+    fs::path dest = root / "dest";
+    fs::path outside = root / "outside";
+    std::string archive;
+    JobState job;
+
+    std::string ErrorText() const {
+        std::string text;
+        for (const auto& error : job.errors) text += error + "|";
+        return text;
+    }
+    // What is in dest besides the archive.
+    std::set<std::string> Names() const {
+        auto names = NamesIn(dest);
+        names.erase(archive);
+        return names;
+    }
+    std::int64_t ModifiedOf(const std::string& name) const {
+        struct stat status {};
+        return ::lstat((dest / name).c_str(), &status) == 0 ? status.st_mtim.tv_sec : -1;
+    }
+};
+
+struct Row {
+    const char* label;
+    std::vector<FixtureEntry> entries;
+    std::vector<std::pair<Format, const char*>> cannotCarry;  // and why
+    std::function<void(Unpacked&, Format)> before;
+    std::function<void(const Unpacked&, Format)> check;
+    int cancelAtProgressCall = 0;  // 0: no cancel
+    FreeSpaceProbe freeSpace = nullptr;
+    const char* timeZone = nullptr;  // the local time zone of the whole run; null: as set
+};
+
+// Sets TZ for one test and puts it back.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        if (zone) ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (m_old) {
+            ::setenv("TZ", m_old->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.label;
+}
+
+constexpr std::int64_t kFileTime = 1300000000;  // even seconds: MS-DOS times have 2 s steps
+constexpr std::int64_t kFolderTime = 1200000000;
+constexpr std::int64_t kSummerTime = 1309100000;  // 26 June 2011, summer time in Berlin
+
+std::optional<std::int64_t> JustTooSmall(int) {
+    return 1023;
+}
+std::optional<std::int64_t> ExactFit(int) {
+    return 1024;
+}
+const std::vector<FixtureEntry> kKibibyte = {{"a.bin", std::string(1000, 'a')},
+                                             {"b.bin", std::string(24, 'b')}};
+
+std::vector<Row> Rows() {
+    const auto file = [](std::string name, std::string content) {
+        return FixtureEntry{std::move(name), std::move(content)};
+    };
+    const auto link = [](Type type, std::string name, std::string target,
+                         std::string content = {}) {
+        return FixtureEntry{std::move(name), std::move(content), type, std::move(target)};
+    };
+    const char* noLinks = "ZIP has no hard links or file copies";
+    const char* rar5Only = "RAR 1.5-4.x has no hard links or file copies";
+    return {
+        {"ModificationTimeRestored",
+         {{"d", "", Type::Folder, "", kFolderTime}, {"d/f.txt", "text", Type::File, "", kFileTime}},
+         {},
+         {},
+         [](const Unpacked& run, Format format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(run.ModifiedOf("d/f.txt"), kFileTime);
+             // a ZIP folder entry makes no folder of its own: it comes with its file
+             if (format != Format::Zip) {
+                 EXPECT_EQ(run.ModifiedOf("d"), kFolderTime);
+             }
+         }},
+        // MS-DOS times are local: in summer time too, the stored time is the one written
+        {"SummerTimeRestored",
+         {{"s.txt", "summer", Type::File, "", kSummerTime}},
+         {},
+         [](Unpacked&, Format) {
+             if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) {
+                 GTEST_SKIP() << "no time zone data for Europe/Berlin";
+             }
+         },
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(run.ModifiedOf("s.txt"), kSummerTime);
+         },
+         0,
+         nullptr,
+         "Europe/Berlin"},
+        {"LinkInsideMade",
+         {file("lib/libx.so.1", "elf"), link(Type::Symlink, "lib/libx.so", "libx.so.1")},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(fs::read_symlink(run.dest / "lib/libx.so"), "libx.so.1");
+             EXPECT_EQ(ReadFile(run.dest / "lib/libx.so"), "elf");
+         }},
+        {"LinkOutsideRefusedAndNamed",
+         {link(Type::Symlink, "evil", "../outside/x"), file("after.txt", "after")},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             ASSERT_EQ(run.job.errors.size(), 1u);
+             EXPECT_NE(run.job.errors[0].find("evil"), std::string::npos) << run.ErrorText();
+             EXPECT_FALSE(fs::exists(fs::symlink_status(run.dest / "evil")));
+             EXPECT_EQ(ReadFile(run.dest / "after.txt"), "after");  // the run goes on
+         }},
+        {"HardLinkToAFileThisJobWrote",
+         {file("f.txt", "data"), link(Type::Hardlink, "h.txt", "f.txt")},
+         {{Format::Zip, noLinks}, {Format::Rar3, rar5Only}},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(fs::hard_link_count(run.dest / "h.txt"), 2u);
+         }},
+        {"FileCopyGetsTheCopiedBytes",
+         {file("f.txt", "data"), link(Type::FileCopy, "c.txt", "f.txt", "data"),
+          link(Type::FileCopy, "m.txt", "missing.txt", "zzzz")},
+         {{Format::Zip, noLinks}, {Format::Rar3, rar5Only}},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_EQ(ReadFile(run.dest / "c.txt"), "data");
+             EXPECT_EQ(fs::hard_link_count(run.dest / "c.txt"), 1u);
+             // a copy of a file not unpacked is an error, never an empty file
+             EXPECT_FALSE(fs::exists(run.dest / "m.txt"));
+             ASSERT_EQ(run.job.errors.size(), 1u);
+             EXPECT_NE(run.job.errors[0].find("m.txt"), std::string::npos) << run.ErrorText();
+         }},
+        // a ZIP run ends at the refused name, a RAR run goes on to the next entry
+        {"DotDotAboveTheDestinationRefused",
+         {file("a/../../escape.txt", "escaped"), file("after.txt", "after")},
+         {},
+         {},
+         [](const Unpacked& run, Format format) {
+             ASSERT_EQ(run.job.errors.size(), 1u);
+             EXPECT_NE(run.job.errors[0].find(format == Format::Zip ? "platform" : "escape.txt"),
+                       std::string::npos)
+                 << run.ErrorText();
+             EXPECT_FALSE(fs::exists(run.root / "escape.txt"));
+             EXPECT_FALSE(fs::exists(run.dest / "escape.txt"));
+         }},
+        {"AbsoluteNameLandsBelow",
+         {file("/abs/x.txt", "absolute")},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(ReadFile(run.dest / "abs/x.txt"), "absolute");
+         }},
+        {"LinkOnDiskInTheWay",
+         {file("ondisk/x.txt", "through"), file("after.txt", "after")},
+         {},
+         [](Unpacked& run, Format) {
+             fs::create_directory_symlink(run.outside, run.dest / "ondisk");
+         },
+         [](const Unpacked& run, Format) {
+             ASSERT_EQ(run.job.errors.size(), 1u);
+             EXPECT_NE(run.job.errors[0].find("ondisk"), std::string::npos) << run.ErrorText();
+             EXPECT_TRUE(fs::is_symlink(run.dest / "ondisk"));
+         }},
+        {"CancelMidFileKeepsTheOlderFile",
+         {file("big.bin", std::string(1 << 20, 'n'))},
+         {},
+         [](Unpacked& run, Format) { WriteFile(run.dest / "big.bin", "older"); },
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.cancelRequested);
+             EXPECT_LT(run.job.bytesDone, run.job.totalBytes);
+             EXPECT_EQ(ReadFile(run.dest / "big.bin"), "older");
+             EXPECT_EQ(run.Names(), std::set<std::string>{"big.bin"});
+         },
+         2},
+        {"OlderFileKeptWhenTheEntryFails",
+         {FixtureEntry{"bad.txt", std::string(100000, 'n'), Type::File, "", 0, true}},
+         {},
+         [](Unpacked& run, Format format) {
+             WriteFile(run.dest / "bad.txt", "older");
+             // libarchive 3.6 passes a stored RAR 5.0 entry whose checksum fails (so does
+             // bsdtar; unar and 7-Zip refuse it): there the entry fails by ending early
+             if (format == Format::Rar5) {
+                 const fs::path archive = run.dest / run.archive;
+                 fs::resize_file(archive, fs::file_size(archive) - 50000);
+             }
+         },
+         [](const Unpacked& run, Format) {
+             EXPECT_FALSE(run.job.errors.empty());
+             EXPECT_EQ(ReadFile(run.dest / "bad.txt"), "older");
+             EXPECT_EQ(run.Names(), std::set<std::string>{"bad.txt"});
+         }},
+        {"JobThatCannotFitWritesNothing",
+         kKibibyte,
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             ASSERT_EQ(run.job.errors.size(), 1u);
+             EXPECT_EQ(run.job.errors[0], "Not enough free space in " + run.dest.string() +
+                                              ": unpacking needs 1024 bytes, only 1023 bytes "
+                                              "are free");
+             EXPECT_TRUE(run.Names().empty());
+         },
+         0,
+         JustTooSmall},
+        {"JobThatFitsExactlyIsWritten",
+         kKibibyte,
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(run.Names(), (std::set<std::string>{"a.bin", "b.bin"}));
+         },
+         0,
+         ExactFit},
+    };
+}
+
+class ThroughEveryEngine : public ::testing::TestWithParam<std::tuple<Row, Format>> {};
+
+TEST_P(ThroughEveryEngine, SameOutcome) {
+    const auto& [row, format] = GetParam();
+    for (const auto& [cannot, why] : row.cannotCarry) {
+        if (cannot == format) GTEST_SKIP() << why;
+    }
+    const TimeZone zone(row.timeZone);
+    Unpacked run;
+    fs::create_directories(run.dest);
+    fs::create_directories(run.outside);
+    run.archive = MakeArchive(format, row.entries, run.dest);
+    if (row.before) row.before(run, format);
+    if (::testing::Test::IsSkipped()) return;
+
+    run.job.sourcePath = (run.dest / run.archive).string();
+    CancellingSink sink(run.job, row.cancelAtProgressCall);
+    const OutputSettings output{row.freeSpace};
+    if (format == Format::Zip) {
+        UnpackZipWorkerWithOutput(run.job, sink, output);
+    } else {
+        DriverSettings settings;
+        settings.output = output;
+        UnpackRarWorkerWithSettings(run.job, sink, settings);
+    }
+    EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    // the completion removes this after a cancel; it must never name an older file
+    if (run.job.cancelRequested && !run.job.currentOutputPath.empty()) {
+        fs::remove(run.job.currentOutputPath);
+    }
+    row.check(run, format);
+    EXPECT_TRUE(fs::is_empty(run.outside));
+    EXPECT_EQ(NamesIn(run.root.Path()), (std::set<std::string>{"dest", "outside"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ThroughEveryEngine,
+                         ::testing::Combine(::testing::ValuesIn(Rows()),
+                                            ::testing::Values(Format::Zip, Format::Rar5,
+                                                              Format::Rar3)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" +
+                                    NameOf(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -1,0 +1,147 @@
+// The output layer on its own: what reaches the disk, and what never does.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "output/DiskWriter.h"
+#include "output/OutputFailure.h"
+#include "support/TempFolder.h"
+
+namespace tarnwick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const PathPolicy kPolicy;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void Write(DiskWriter& writer, const std::string& name, const std::string& content,
+           EntryAttributes attributes = {}) {
+    auto file = writer.BeginFile(writer.Resolve(name, kPolicy), attributes);
+    file->Write(content.data(), content.size());
+    file->Commit();
+}
+
+OutputStep StepOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const OutputError& error) {
+        return error.Failure().step;
+    }
+    ADD_FAILURE() << "nothing was refused";
+    return OutputStep::CreateFile;
+}
+
+TEST(DiskWriter, AFileReplacesItsTargetOnlyWhenCommitted) {
+    TempFolder temp;
+    std::ofstream(temp / "a.txt") << "before";
+    DiskWriter writer(temp.Path().string());
+    {
+        auto file = writer.BeginFile(writer.Resolve("a.txt", kPolicy), {});
+        file->Write("after", 5);
+        EXPECT_EQ(fs::path(file->TemporaryPath()).parent_path(), temp.Path());
+    }  // abandoned: the temporary goes, the old file stays
+    EXPECT_EQ(Read(temp / "a.txt"), "before");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
+    Write(writer, "a.txt", "after");
+    EXPECT_EQ(Read(temp / "a.txt"), "after");
+}
+
+TEST(DiskWriter, LongNamesFitTheirTemporaryName) {
+    TempFolder temp;
+    DiskWriter writer(temp.Path().string());
+    const std::string name(250, 'n');
+    Write(writer, name, "x");
+    EXPECT_TRUE(fs::exists(temp / name));
+}
+
+TEST(DiskWriter, RestoresTimeAndPermissionsWithoutSetIdBits) {
+    TempFolder temp;
+    DiskWriter writer(temp.Path().string());
+    Write(writer, "d/run.sh", "#!/bin/sh\n", {07755, timespec{1234567890, 500}});
+    writer.MakeFolder(writer.Resolve("d", kPolicy), timespec{1000000000, 0});
+    writer.Finish();
+    struct stat file {};
+    ASSERT_EQ(::stat((temp / "d/run.sh").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0755u & ~::umask(::umask(0)));
+    EXPECT_EQ(file.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(file.st_mtim.tv_nsec, 500);
+    struct stat folder {};
+    ASSERT_EQ(::stat((temp / "d").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, 1000000000);  // set after its file
+}
+
+TEST(DiskWriter, NeverWritesThroughASymbolicLinkOnDisk) {
+    TempFolder temp;
+    const fs::path destination = temp / "dest";
+    const fs::path outside = temp / "outside";
+    fs::create_directories(destination);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, destination / "sub");
+    DiskWriter writer(destination.string());
+    EXPECT_EQ(StepOf([&] { Write(writer, "sub/x.txt", "x"); }), OutputStep::OpenFolder);
+    EXPECT_EQ(StepOf([&] { writer.MakeFolder(writer.Resolve("sub", kPolicy), {}); }),
+              OutputStep::OpenFolder);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(DiskWriter, LinksStayInsideAndNameOnlyFilesThisJobWrote) {
+    TempFolder temp;
+    std::ofstream(temp / "old.txt") << "old";
+    DiskWriter writer(temp.Path().string());
+    writer.MakeSymlink(writer.Resolve("a/inside", kPolicy), "../old.txt", {});
+    EXPECT_EQ(fs::read_symlink(temp / "a/inside"), "../old.txt");
+    EXPECT_EQ(StepOf([&] { writer.MakeSymlink(writer.Resolve("a/l", kPolicy), "../../x", {}); }),
+              OutputStep::LinkOutside);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "a/l")));
+
+    const auto refusedSource = [&](const char* source) {
+        return StepOf([&] { writer.MakeHardlink(writer.Resolve("h", kPolicy), source, kPolicy); });
+    };
+    EXPECT_EQ(refusedSource("old.txt"), OutputStep::LinkSource);   // there before the job
+    EXPECT_EQ(refusedSource("a/inside"), OutputStep::LinkSource);  // a link, not a file
+    EXPECT_EQ(StepOf([&] { writer.CopyFile(writer.Resolve("c", kPolicy), "none", kPolicy, {}); }),
+              OutputStep::LinkSource);
+
+    Write(writer, "f.txt", "data");
+    writer.MakeHardlink(writer.Resolve("g.txt", kPolicy), "f.txt", kPolicy);
+    EXPECT_EQ(fs::hard_link_count(temp / "f.txt"), 2u);
+    EXPECT_EQ(writer.CopyFile(writer.Resolve("copy/c.txt", kPolicy), "./f.txt", kPolicy, {}), 4);
+    EXPECT_EQ(Read(temp / "copy/c.txt"), "data");
+    EXPECT_EQ(fs::hard_link_count(temp / "copy/c.txt"), 1u);
+}
+
+std::optional<std::int64_t> ThousandBytesFree(int) {
+    return 1000;
+}
+
+TEST(DiskWriter, FreeSpaceIsCheckedBeforeWriting) {
+    TempFolder temp;
+    DiskWriter writer(temp.Path().string(), {ThousandBytesFree});
+    EXPECT_NO_THROW(writer.CheckFreeSpace(1000));
+    try {
+        writer.CheckFreeSpace(1001);
+        ADD_FAILURE() << "a job larger than the free space was let through";
+    } catch (const OutputError& error) {
+        EXPECT_EQ(error.Failure().Text(), "Not enough free space in " + temp.Path().string() +
+                                              ": unpacking needs 1001 bytes, only 1000 bytes "
+                                              "are free");
+    }
+    DiskWriter real(temp.Path().string());
+    EXPECT_NO_THROW(real.CheckFreeSpace(1));
+    EXPECT_EQ(StepOf([&] { real.CheckFreeSpace(INT64_MAX); }), OutputStep::NoSpace);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
