@@ -1,18 +1,21 @@
 #include "rar/UnpackRarWorker.h"
 
 #include "jobs/PathRules.h"
-#include "rar/UnrarDriver.h"
 
 namespace tarnwick {
 
 void UnpackRarWorker(JobState& job, JobSink& sink) {
+    UnpackRarWorkerWith(job, sink, {});
+}
+
+void UnpackRarWorkerWith(JobState& job, JobSink& sink, const DriverSettings& settings) {
     if (job.sourcePath.empty()) {
         sink.Post(UWM_JOB_DONE);
         return;
     }
     int code = 0;
     {
-        CUnrarDriver driver(job, sink);
+        CUnrarDriver driver(job, sink, settings);
         job.bytesDone = 0;
         job.totalBytes = 0;
         const std::string source = job.sourcePath;

@@ -4,9 +4,13 @@
 
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
+#include "rar/UnrarDriver.h"
 
 namespace tarnwick {
 
 void UnpackRarWorker(JobState& job, JobSink& sink);
+
+// The same with settings of its own (the fuzz target runs the engines in its own process).
+void UnpackRarWorkerWith(JobState& job, JobSink& sink, const DriverSettings& settings);
 
 }  // namespace tarnwick
