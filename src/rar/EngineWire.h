@@ -20,8 +20,10 @@ namespace tarnwick::wire {
 constexpr std::size_t kFrameHeader = 5;
 // An entry's name and link target fit easily below this.
 constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
-// The shared ring: few, large slots, so that a fast engine costs few wake-ups.
-constexpr std::size_t kRingSlots = 8;
+// The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
+// waits for the job between slots, which hands the processor straight over on a busy machine;
+// more slots let the two overlap but cost more wake-ups there (measured with tarnwick-bench).
+constexpr std::size_t kRingSlots = 1;
 constexpr std::size_t kSlotSize = 256 * 1024;
 constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
 
