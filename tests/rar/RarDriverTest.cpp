@@ -8,6 +8,7 @@
 #include "RarTestSupport.h"
 #include "rar/RarBytes.h"
 #include "rar/UnrarDriver.h"
+#include "zip/CancellingSink.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -94,8 +95,7 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     fs::copy_file(kRarFixtures / "rar_binary_data.rar", temp.Path() / "a.rar");
     JobState job;
     job.sourcePath = (temp.Path() / "a.rar").string();
-    job.cancelRequested = true;
-    RecordingSink sink(job);
+    CancellingSink sink(job, 1);  // Cancel once the first block has arrived
     CUnrarDriver driver(job, sink);
     EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
     EXPECT_TRUE(job.errors.empty());
