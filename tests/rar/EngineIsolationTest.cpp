@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <thread>
 
 #include "RarFixtureWriter.h"
@@ -95,6 +96,10 @@ struct Misbehaviour {
     const char* engine;
     bool needsMemoryLimit;
 };
+
+void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) {
+    *out << misbehaviour.engine;
+}
 
 std::string PrintMisbehaviour(const ::testing::TestParamInfo<Misbehaviour>& info) {
     return std::string(info.param.engine).substr(5);
