@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "BenchModes.h"
 #include "BenchSink.h"
 #include "jobs/JobMessages.h"
+#include "rar/EngineHost.h"
 
 namespace {
 
@@ -31,15 +33,19 @@ const char* MessageName(tarnwick::MessageId message) {
     return "none";
 }
 
+// The larger of this process's peak and its children's (the RAR engines run in a child).
 long PeakMemoryKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return std::max(self.ru_maxrss, children.ru_maxrss);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::RunEngineHostIfAsked(argc, argv);
     if (argc != 3) return Usage();
     const BenchMode* mode = nullptr;
     for (const auto& candidate : BenchModes()) {

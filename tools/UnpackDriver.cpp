@@ -13,6 +13,7 @@
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
 #include "jobs/PathRules.h"
+#include "rar/EngineHost.h"
 #include "rar/UnpackRarWorker.h"
 #include "zip/UnpackZipWorker.h"
 
@@ -41,6 +42,7 @@ tarnwick::MessageId RunOnce(tarnwick::JobState& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::RunEngineHostIfAsked(argc, argv);
     const bool passwordOnInput = argc == 3 && std::string(argv[2]) == "--password-stdin";
     if (argc != 2 && !passwordOnInput) {
         std::fprintf(stderr, "usage: tarnwick-unpack ARCHIVE [--password-stdin]\n");

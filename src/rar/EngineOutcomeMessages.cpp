@@ -12,6 +12,8 @@ using enum AfterOutcome;
 
 // A damaged stream fails the entry's checksum, as it does in the RAR tools; an unsupported
 // method or a library that stops answering leaves an archive we cannot process ("Bad archive").
+// An engine that crashed, outgrew its memory limit or was killed as stuck ends the walk: what
+// was written stays, and a run that wrote nothing closes with "unknown format or damaged".
 constexpr std::array kReports = {
     OutcomeReport{CannotOpen, RarMessage::CannotOpen, VolumePath, 6, EndWalk},
     OutcomeReport{NotRar, RarMessage::NotRarArchive, VolumePath, 0, EndWalk},
@@ -23,7 +25,8 @@ constexpr std::array kReports = {
     OutcomeReport{Unsupported, RarMessage::BadArchive, VolumePath, 2, EndWalk},
     OutcomeReport{OutOfMemory, RarMessage::NotEnoughMemory, None, 8, StopRun},
     OutcomeReport{ReadFailed, RarMessage::ReadError, VolumePath, 2, StopRun},
-    OutcomeReport{Stalled, RarMessage::BadArchive, VolumePath, 2, StopRun},
+    OutcomeReport{Stalled, RarMessage::BadArchive, VolumePath, 2, EndWalk},
+    OutcomeReport{EngineLost, RarMessage::BadArchive, VolumePath, 2, EndWalk},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ enum class EngineOutcome {
     OutOfMemory,
     ReadFailed,  // reading a volume failed
     Stalled,     // the library made no progress within the time allowed
+    EngineLost,  // the engine's process ended without an answer: a crash, its memory limit, a kill
 };
 
 // FileCopy: RAR 5.0 stores an identical file once; a later entry names it and carries no data.

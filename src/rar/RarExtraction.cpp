@@ -10,10 +10,10 @@
 
 #include "output/DiskWriter.h"
 #include "output/OutputFailure.h"
+#include "rar/EngineMemoryRule.h"
 #include "rar/EngineOutcomeMessages.h"
-#include "rar/EngineThread.h"
-#include "rar/LibarchiveEngine.h"
-#include "rar/LibunarrEngine.h"
+#include "rar/EngineProcess.h"
+#include "rar/EngineRegistry.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/UnrarDriver.h"
 
@@ -25,11 +25,24 @@ constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
 // libarchive reads RAR 5.0, volume sets included; libunarr reads RAR 1.5-4.x, solid archives
 // and streams libarchive decodes wrongly included, and their volume sets once joined into one
-// archive. RAR 1.4 has no engine.
-RarEngineFactory EngineFor(const RarArchiveInfo& info) {
-    if (info.format == RarFormat::Rar50) return OpenLibarchiveEngine;
-    if (info.format == RarFormat::Rar15) return OpenLibunarrEngine;
-    return nullptr;
+// archive. RAR 1.4 has no engine (empty name).
+std::string_view EngineFor(const RarArchiveInfo& info) {
+    if (info.format == RarFormat::Rar50) return kLibarchiveEngine;
+    if (info.format == RarFormat::Rar15) return kLibunarrEngine;
+    return {};
+}
+
+// What the set's headers say its engine needs; libunarr maps the whole archive into memory.
+std::uint64_t MemoryAllowanceFor(const VolumeSet& set, std::string_view engine) {
+    EngineMemoryDemand demand;
+    for (const auto& volume : set.volumes) {
+        AddDemandOf(ReadRarArchive(volume), demand);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(volume, error);
+        if (engine == kLibunarrEngine && !error)
+            demand.mappedBytes += static_cast<std::int64_t>(size);
+    }
+    return EngineMemoryAllowance(demand);
 }
 
 // Entries made before RAR 2.9 use a cipher of their own, which neither we nor the engines read.
@@ -278,6 +291,16 @@ private:
 
 }  // namespace
 
+std::unique_ptr<RarEngine> CUnrarDriver::StartEngine(const std::string& name,
+                                                     const VolumeSet& set) {
+    if (m_settings.isolation == EngineIsolation::InProcess) {
+        const RarEngineFactory open = FindRarEngine(name);
+        return open ? open(set) : nullptr;
+    }
+    return std::make_unique<EngineProcess>(name, set, MemoryAllowanceFor(set, name),
+                                           job.cancelRequested, m_settings.stallLimit);
+}
+
 void CUnrarDriver::Extract(const std::string& archive) {
     RarArchiveInfo info = ReadRarArchive(archive);
     if (!info.opened) {
@@ -312,10 +335,10 @@ void CUnrarDriver::Extract(const std::string& archive) {
             // the plain copy shows what encrypted headers hid
             info = ReadRarArchive(set.volumes.front());
         }
-        const RarEngineFactory open =
-            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);
+        const std::string engineName(m_settings.engineOverride.empty() ? EngineFor(info)
+                                                                       : m_settings.engineOverride);
         // libunarr reads one archive only: a volume set is joined into one first
-        if (open == OpenLibunarrEngine && (info.volume || set.volumes.size() > 1)) {
+        if (engineName == kLibunarrEngine && (info.volume || set.volumes.size() > 1)) {
             joined = JoinedVolumes::Join(set, job.cancelRequested);
             if (!joined) {
                 if (job.cancelRequested) {
@@ -329,18 +352,23 @@ void CUnrarDriver::Extract(const std::string& archive) {
             }
             set = joined->Set();
         }
-        if (open) {
+        if (!engineName.empty()) {
             std::string continued;
             if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
                 continued = info.entries.front().name;
                 ReportMessage(RarMessage::StartFromPreviousVolume, continued.c_str());
                 RecordExitCode(6);
             }
-            EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
-            ExtractionRun run(*this, engine, joined.get(), encryptedEntries,
-                              std::move(encryptedNames), std::move(oldEncryptedNames),
-                              !m_password.empty());
-            written = run.WalkEntries(continued);
+            const std::unique_ptr<RarEngine> engine = StartEngine(engineName, set);
+            if (engine) {
+                ExtractionRun run(*this, *engine, joined.get(), encryptedEntries,
+                                  std::move(encryptedNames), std::move(oldEncryptedNames),
+                                  !m_password.empty());
+                written = run.WalkEntries(continued);
+            } else {
+                ReportMessage(RarMessage::CannotOpen, archive.c_str());
+                RecordExitCode(6);
+            }
         } else {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         }

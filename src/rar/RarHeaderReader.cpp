@@ -189,6 +189,8 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
     entry.version = h[24];
     entry.dosTime = Le32(h.data() + 20);
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
+    if (!entry.folder)
+        entry.dictionarySize = std::int64_t(64 * 1024) << ((flags & kFileFolderMask) >> 5);
     entry.symlink = h[15] == kHostUnix && (Le32(h.data() + 28) & 0xf000) == 0xa000;
     entry.encrypted = flags & kFileEncrypted;
     entry.continuedFromPrevious = flags & kFileSplitBefore;
@@ -297,6 +299,10 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
     entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(*unpacked) : 0;
     entry.version = 50 + 20 * (*compression & 0x3f);
     entry.folder = *fileFlags & kFileFolder5;
+    // bits 10-14: the window is 128 KiB times a power of two (more than 4 GiB is out of range)
+    if (!entry.folder)
+        entry.dictionarySize = std::int64_t(128 * 1024)
+                               << std::min<std::uint64_t>((*compression >> 10) & 0x1f, 15);
     entry.continuedFromPrevious = blockFlags & kSplitBefore5;
     entry.continuesInNext = blockFlags & kSplitAfter5;
     if (extraSize <= size) {

@@ -29,6 +29,7 @@ struct RarEntryHeader {
     bool nameHasUnicodeForm = false;  // name comes from a Unicode form (always for RAR 5.0)
     std::int64_t unpackedSize = 0;
     unsigned version = 0;  // compression version: 15 to 36, or 50 + 20 x the RAR 5.0 format version
+    std::int64_t dictionarySize = 0;  // the window the compressor declares; 0 for a folder
     bool folder = false;
     bool symlink = false;
     bool encrypted = false;

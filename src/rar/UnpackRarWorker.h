@@ -9,7 +9,8 @@
 namespace tarnwick {
 
 void UnpackRarWorker(JobState& job, JobSink& sink);
-// The same with driver settings of the caller's choice.
+// The same with driver settings of the caller's choice (tests; the fuzz target runs the
+// engines in its own process).
 void UnpackRarWorkerWithSettings(JobState& job, JobSink& sink, const DriverSettings& settings);
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,11 +26,18 @@ struct RarExit {
 };
 [[noreturn]] void StopRun(int code);
 
+// Where the engine runs. ChildProcess: in an engine host of its own, killed on cancel and on a
+// stall, with a memory limit. InProcess: on the worker's thread, unguarded; only for the RAR
+// worker's fuzz target, where libFuzzer watches time and memory itself.
+enum class EngineIsolation { ChildProcess, InProcess };
+
 struct DriverSettings {
-    // How long an engine may go without answering before it is abandoned as stuck.
+    // How long an engine may go without sending anything before it is killed as stuck.
     std::chrono::milliseconds stallLimit = std::chrono::seconds(30);
-    // Replaces the engine chosen from the headers (tests use it for engines that misbehave).
-    RarEngineFactory engineOverride = nullptr;
+    // The registry name of an engine that replaces the one chosen from the headers (tests use
+    // it for engines that misbehave).
+    std::string engineOverride;
+    EngineIsolation isolation = EngineIsolation::ChildProcess;
     // How unpacked entries reach the disk.
     OutputSettings output;
 };
@@ -74,6 +82,9 @@ private:
     std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password);
     void RemovePlainCopy();
     void Extract(const std::string& archive);
+    // The named engine over the set, where the settings say it runs; null when it cannot be
+    // opened in this process.
+    std::unique_ptr<RarEngine> StartEngine(const std::string& name, const VolumeSet& set);
     // Records a stop that reached a phase's guard, and any other failure.
     void AcceptStop(int code);
     void AcceptFailure();

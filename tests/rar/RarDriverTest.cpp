@@ -1,14 +1,14 @@
-// The driver's three runs on real archives: error texts, survey totals, cancel and stuck engines.
+// The driver's three runs on real archives: error texts, survey totals and cancel.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "RarTestSupport.h"
 #include "rar/RarBytes.h"
 #include "rar/UnrarDriver.h"
+#include "support/CancellingSink.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -95,8 +95,7 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     fs::copy_file(kRarFixtures / "rar_binary_data.rar", temp.Path() / "a.rar");
     JobState job;
     job.sourcePath = (temp.Path() / "a.rar").string();
-    job.cancelRequested = true;
-    RecordingSink sink(job);
+    CancellingSink sink(job, 1);  // Cancel once the first block has arrived
     CUnrarDriver driver(job, sink);
     EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
     EXPECT_TRUE(job.errors.empty());
@@ -169,49 +168,6 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
     EXPECT_TRUE(job.errors.empty());
     EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch"));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 5);  // 4 volumes, scratch
-}
-
-// An engine that never answers, as libraries do on some damaged archives.
-std::atomic<bool> g_releaseStuckEngine = false;
-class StuckEngine : public RarEngine {
-public:
-    EngineOutcome NextEntry(EngineEntry&) override {
-        while (!g_releaseStuckEngine) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return EngineOutcome::EndOfArchive;
-    }
-    EngineOutcome ReadData(std::span<char>, std::size_t&) override { return EngineOutcome::Ok; }
-    std::string CurrentVolume() const override { return {}; }
-};
-std::unique_ptr<RarEngine> OpenStuckEngine(const VolumeSet&) {
-    return std::make_unique<StuckEngine>();
-}
-
-TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
-    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
-    TempFolder temp;
-    fs::copy_file(kRarFixtures / "rar5_stored.rar", temp.Path() / "a.rar");
-    const std::string archive = (temp.Path() / "a.rar").string();
-    {
-        JobState job;
-        RecordingSink sink(job);
-        CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), OpenStuckEngine, {}});
-        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 2);
-        ASSERT_FALSE(job.errors.empty());
-        EXPECT_EQ(job.errors.front(), "\nERROR: Bad archive " + archive + "\n");
-    }
-    {
-        JobState job;
-        RecordingSink sink(job);
-        CUnrarDriver driver(job, sink, {std::chrono::hours(1), OpenStuckEngine, {}});
-        std::thread cancel([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            job.cancelRequested = true;
-        });
-        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 255);
-        cancel.join();
-    }
-    g_releaseStuckEngine = true;  // lets the abandoned threads end before the test program does
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+#include "rar/EngineHost.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+
+#include "rar/EngineRegistry.h"
+#include "rar/EngineWire.h"
+
+namespace tarnwick {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kShadowMemory = true;
+#else
+constexpr bool kShadowMemory = false;
+#endif
+#else
+constexpr bool kShadowMemory = false;
+#endif
+
+bool ReceiveAll(int fd, char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, bytes, size, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The next request from the job; false when the job has gone or sent something malformed.
+bool ReceiveRequest(int fd, wire::Request& request, std::string& payload) {
+    unsigned char header[wire::kFrameHeader];
+    if (!ReceiveAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
+    const std::uint32_t size =
+        header[1] | header[2] << 8 | header[3] << 16 | std::uint32_t(header[4]) << 24;
+    if (size > wire::kLongestFrame) return false;
+    payload.resize(size);
+    request = static_cast<wire::Request>(header[0]);
+    return ReceiveAll(fd, payload.data(), size);
+}
+
+// The address space the host holds now, before any library has allocated.
+std::uint64_t AddressSpaceInUse() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    return read ? std::uint64_t(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+void LimitMemory(std::uint64_t allowance) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);  // a crash here is expected damage, not worth a core file
+    if (!EngineHostLimitsMemory()) return;
+    const rlim_t limit = AddressSpaceInUse() + allowance;
+    const rlimit space{limit, limit};
+    ::setrlimit(RLIMIT_AS, &space);
+}
+
+class Host {
+public:
+    Host(int fd, char* ring) : m_fd(fd), m_ring(ring) {}
+
+    // Serves requests until the job goes; returns the process's exit status.
+    int Serve() {
+        wire::Request request{};
+        std::string payload;
+        if (!ReceiveRequest(m_fd, request, payload) || request != wire::Request::Open) return 2;
+        const auto open = wire::DecodeOpen(payload);
+        if (!open) return 2;
+        m_open = FindRarEngine(open->engine);
+        m_set = open->set;
+        LimitMemory(open->memoryAllowance);
+        while (ReceiveRequest(m_fd, request, payload)) {
+            if (!Answer(request)) return 2;
+        }
+        return 0;
+    }
+
+private:
+    bool Answer(wire::Request request) {
+        switch (request) {
+            case wire::Request::NextEntry:
+                return AnswerNextEntry();
+            case wire::Request::StreamData:
+                return StreamData();
+            case wire::Request::Credit:
+                return TakeCredit();
+            case wire::Request::Open:
+                break;
+        }
+        return false;
+    }
+
+    bool TakeCredit() {
+        if (m_slotsInUse == 0) return false;
+        --m_slotsInUse;
+        return true;
+    }
+
+    // Runs one engine call; an engine that cannot be opened answers CannotOpen to every call.
+    // Running out of memory under the limit means the archive asked for more than it declared.
+    template <typename Call>
+    EngineOutcome Guarded(Call call) {
+        try {
+            if (!m_engine && m_open) m_engine = m_open(m_set);
+            if (!m_engine) return EngineOutcome::CannotOpen;
+            const EngineOutcome outcome = call(*m_engine);
+            return outcome == EngineOutcome::OutOfMemory ? EngineOutcome::EngineLost : outcome;
+        } catch (const std::bad_alloc&) {
+            return EngineOutcome::EngineLost;
+        } catch (...) {
+            return EngineOutcome::DataCorrupt;
+        }
+    }
+
+    bool Send(wire::Reply kind, std::string_view payload) {
+        return wire::WriteFrame(m_fd, static_cast<std::uint8_t>(kind), payload);
+    }
+
+    bool SendVolume() {
+        if (!m_engine) return true;
+        std::string volume = m_engine->CurrentVolume();
+        if (volume == m_volume) return true;
+        m_volume = std::move(volume);
+        return Send(wire::Reply::Volume, m_volume);
+    }
+
+    bool SendOutcome(EngineOutcome outcome) {
+        return SendVolume() && Send(wire::Reply::Outcome, wire::EncodeOutcome(outcome));
+    }
+
+    bool AnswerNextEntry() {
+        EngineEntry entry;
+        const EngineOutcome outcome =
+            Guarded([&](RarEngine& engine) { return engine.NextEntry(entry); });
+        if (outcome != EngineOutcome::Ok) return SendOutcome(outcome);
+        return SendVolume() && Send(wire::Reply::Entry, wire::EncodeEntry(entry));
+    }
+
+    // Fills the ring's slots with the current entry's data and tells the job of each, without
+    // waiting for the job in between unless every slot is still the job's.
+    bool StreamData() {
+        for (;;) {
+            while (m_slotsInUse == wire::kRingSlots) {
+                wire::Request request{};
+                std::string payload;
+                if (!ReceiveRequest(m_fd, request, payload) || request != wire::Request::Credit ||
+                    !TakeCredit()) {
+                    return false;
+                }
+            }
+            const std::uint32_t slot = m_nextSlot;
+            const std::span<char> space(m_ring + slot * wire::kSlotSize, wire::kSlotSize);
+            std::size_t filled = 0;
+            std::size_t got = 0;
+            EngineOutcome outcome = EngineOutcome::Ok;
+            do {
+                got = 0;
+                outcome = Guarded(
+                    [&](RarEngine& engine) { return engine.ReadData(space.subspan(filled), got); });
+                if (outcome == EngineOutcome::Ok) filled += std::min(got, space.size() - filled);
+            } while (outcome == EngineOutcome::Ok && got > 0 && filled < space.size());
+            if (filled > 0) {
+                if (!SendVolume() ||
+                    !Send(wire::Reply::Data,
+                          wire::EncodeSlot({slot, static_cast<std::uint32_t>(filled)}))) {
+                    return false;
+                }
+                ++m_slotsInUse;
+                m_nextSlot = (slot + 1) % wire::kRingSlots;
+            }
+            if (outcome != EngineOutcome::Ok || got == 0) return SendOutcome(outcome);
+        }
+    }
+
+    int m_fd;
+    char* m_ring;
+    RarEngineFactory m_open = nullptr;
+    VolumeSet m_set;
+    std::unique_ptr<RarEngine> m_engine;
+    std::string m_volume;
+    std::size_t m_slotsInUse = 0;  // slots sent and not yet handed back
+    std::uint32_t m_nextSlot = 0;
+};
+
+}  // namespace
+
+bool EngineHostLimitsMemory() {
+    return !kShadowMemory;
+}
+
+void RunEngineHostIfAsked(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], kEngineHostArgument) != 0) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a job that dies takes its host with it
+    ::signal(SIGPIPE, SIG_IGN);
+    ::close_range(kEngineHostRing + 1, ~0U, 0);  // nothing of the job's program but these two
+    void* ring =
+        ::mmap(nullptr, wire::kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED, kEngineHostRing, 0);
+    if (ring == MAP_FAILED) ::_exit(2);
+    Host host(kEngineHostSocket, static_cast<char*>(ring));
+    std::fflush(nullptr);
+    ::_exit(host.Serve());
+}
+
+}  // namespace tarnwick

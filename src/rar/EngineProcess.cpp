@@ -1,0 +1,248 @@
+#include "rar/EngineProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "rar/EngineHost.h"
+
+extern char** environ;
+
+namespace tarnwick {
+namespace {
+
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+constexpr std::size_t kReceiveChunk = 64 * 1024;
+
+bool KnownReply(std::uint8_t kind) {
+    return kind >= static_cast<std::uint8_t>(wire::Reply::Entry) &&
+           kind <= static_cast<std::uint8_t>(wire::Reply::Volume);
+}
+
+}  // namespace
+
+EngineProcess::EngineProcess(const std::string& engine, const VolumeSet& set,
+                             std::uint64_t memoryAllowance, const std::atomic<bool>& cancel,
+                             std::chrono::milliseconds stallLimit)
+    : m_cancel(cancel), m_stallLimit(stallLimit), m_buffer(kReceiveChunk) {
+    if (!set.volumes.empty()) m_currentVolume = set.volumes.front();
+    if (!Start({engine, memoryAllowance, set})) Fail(Wait::Lost);
+}
+
+EngineProcess::~EngineProcess() {
+    Stop();
+    if (m_ring) ::munmap(const_cast<char*>(m_ring), wire::kRingSize);
+}
+
+int EngineProcess::MakeRing() {
+    UniqueFd ring(::memfd_create("tarnwick-engine-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (ring.Get() < 0 || ::ftruncate(ring.Get(), wire::kRingSize) != 0 ||
+        ::fcntl(ring.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        return -1;
+    }
+    void* mapped = ::mmap(nullptr, wire::kRingSize, PROT_READ, MAP_SHARED, ring.Get(), 0);
+    if (mapped == MAP_FAILED) return -1;
+    m_ring = static_cast<const char*>(mapped);
+    return ::fcntl(ring.Get(), F_DUPFD_CLOEXEC, kEngineHostRing + 1);
+}
+
+bool EngineProcess::Start(const wire::OpenRequest& open) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    m_socket.Reset(ends[0]);
+    // both of the host's descriptors are first placed above the numbers they get there, so that
+    // no move finds its descriptor in place (a move clears close-on-exec) or overwrites the other
+    UniqueFd hostEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, kEngineHostRing + 1));
+    ::close(ends[1]);
+    if (hostEnd.Get() < 0) return false;
+    const UniqueFd ring(MakeRing());
+    if (ring.Get() < 0) return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, hostEnd.Get(), kEngineHostSocket);
+    posix_spawn_file_actions_adddup2(&actions, ring.Get(), kEngineHostRing);
+    char program[] = "/proc/self/exe";
+    char* const argv[] = {program, const_cast<char*>(kEngineHostArgument), nullptr};
+    const int spawned = ::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        m_pid = -1;
+        return false;
+    }
+    return wire::WriteFrame(m_socket.Get(), static_cast<std::uint8_t>(wire::Request::Open),
+                            wire::EncodeOpen(open));
+}
+
+void EngineProcess::Stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    m_socket.Reset(-1);
+}
+
+EngineOutcome EngineProcess::Fail(Wait wait) {
+    Stop();
+    m_streaming = false;
+    m_pendingData = {};
+    m_slotHeld = false;
+    m_failure = wait == Wait::Stalled ? EngineOutcome::Stalled : EngineOutcome::EngineLost;
+    return *m_failure;
+}
+
+bool EngineProcess::Send(wire::Request request) {
+    return wire::WriteFrame(m_socket.Get(), static_cast<std::uint8_t>(request), {});
+}
+
+EngineProcess::Parse EngineProcess::TakeFrame(Frame& frame) {
+    const std::size_t held = m_end - m_begin;
+    if (held < wire::kFrameHeader) return Parse::NeedMore;
+    const auto* header = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_begin);
+    const std::size_t size =
+        header[1] | header[2] << 8 | header[3] << 16 | std::size_t(header[4]) << 24;
+    if (!KnownReply(header[0]) || size > wire::kLongestFrame) return Parse::Invalid;
+    if (held < wire::kFrameHeader + size) {
+        // make room for the whole frame: move what is held to the front, or grow
+        if (m_buffer.size() - m_begin < wire::kFrameHeader + size) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, held);
+            m_begin = 0;
+            m_end = held;
+            if (m_buffer.size() < wire::kFrameHeader + size) {
+                m_buffer.resize(wire::kFrameHeader + size);
+            }
+        }
+        return Parse::NeedMore;
+    }
+    frame.kind = static_cast<wire::Reply>(header[0]);
+    frame.payload = {m_buffer.data() + m_begin + wire::kFrameHeader, size};
+    m_begin += wire::kFrameHeader + size;
+    return Parse::Frame;
+}
+
+bool EngineProcess::Receive() {
+    if (m_begin == m_end) m_begin = m_end = 0;
+    if (m_end == m_buffer.size()) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    for (;;) {
+        const ssize_t got =
+            ::recv(m_socket.Get(), m_buffer.data() + m_end, m_buffer.size() - m_end, MSG_DONTWAIT);
+        if (got > 0) {
+            m_end += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
+    auto deadline = std::chrono::steady_clock::now() + m_stallLimit;
+    for (;;) {
+        const Parse parse = TakeFrame(frame);
+        if (parse == Parse::Invalid) return Wait::Lost;
+        if (parse == Parse::Frame) {
+            if (frame.kind != wire::Reply::Volume) return Wait::Frame;
+            m_currentVolume.assign(frame.payload);
+            continue;
+        }
+        // a host that answers within a slice is not interrupted (the job's own loop sees the
+        // cancel between blocks); one that does not, is stopped at the slice's end
+        pollfd ready{m_socket.Get(), POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(kWaitSlice.count()));
+        if (polled < 0 && errno != EINTR) return Wait::Lost;
+        if (polled > 0) {
+            if (!Receive()) return Wait::Lost;
+            deadline = std::chrono::steady_clock::now() + m_stallLimit;  // data flows
+        } else if (m_cancel || std::chrono::steady_clock::now() >= deadline) {
+            return Wait::Stalled;
+        }
+    }
+}
+
+bool EngineProcess::ReturnSlot() {
+    m_pendingData = {};
+    return !std::exchange(m_slotHeld, false) || Send(wire::Request::Credit);
+}
+
+EngineOutcome EngineProcess::FinishStream() {
+    if (!ReturnSlot()) return Fail(Wait::Lost);
+    while (m_streaming) {
+        Frame frame;
+        const Wait wait = m_cancel ? Wait::Stalled : NextFrame(frame);
+        if (wait != Wait::Frame) return Fail(wait);
+        if (frame.kind == wire::Reply::Outcome) {
+            if (!wire::DecodeOutcome(frame.payload)) return Fail(Wait::Lost);
+            m_streaming = false;
+        } else if (frame.kind != wire::Reply::Data || !wire::DecodeSlot(frame.payload) ||
+                   !Send(wire::Request::Credit)) {
+            return Fail(Wait::Lost);
+        }
+    }
+    return EngineOutcome::Ok;
+}
+
+EngineOutcome EngineProcess::NextEntry(EngineEntry& entry) {
+    if (m_failure) return *m_failure;
+    if (m_streaming && FinishStream() != EngineOutcome::Ok) return *m_failure;
+    if (!Send(wire::Request::NextEntry)) return Fail(Wait::Lost);
+    Frame frame;
+    const Wait wait = NextFrame(frame);
+    if (wait != Wait::Frame) return Fail(wait);
+    if (frame.kind == wire::Reply::Entry) {
+        auto decoded = wire::DecodeEntry(frame.payload);
+        if (!decoded) return Fail(Wait::Lost);
+        entry = std::move(*decoded);
+        return EngineOutcome::Ok;
+    }
+    const auto outcome =
+        frame.kind == wire::Reply::Outcome ? wire::DecodeOutcome(frame.payload) : std::nullopt;
+    if (!outcome || *outcome == EngineOutcome::Ok) return Fail(Wait::Lost);
+    return *outcome;
+}
+
+EngineOutcome EngineProcess::ReadData(std::span<char> buffer, std::size_t& got) {
+    got = 0;
+    if (m_pendingData.empty()) {
+        if (m_failure) return *m_failure;
+        if (!m_streaming) {
+            if (!Send(wire::Request::StreamData)) return Fail(Wait::Lost);
+            m_streaming = true;
+        }
+        Frame frame;
+        const Wait wait = NextFrame(frame);
+        if (wait != Wait::Frame) return Fail(wait);
+        if (frame.kind == wire::Reply::Outcome) {
+            const auto outcome = wire::DecodeOutcome(frame.payload);
+            if (!outcome) return Fail(Wait::Lost);
+            m_streaming = false;
+            return *outcome;
+        }
+        const auto slot =
+            frame.kind == wire::Reply::Data ? wire::DecodeSlot(frame.payload) : std::nullopt;
+        if (!slot) return Fail(Wait::Lost);
+        m_pendingData = {m_ring + slot->slot * wire::kSlotSize, slot->size};
+        m_slotHeld = true;
+    }
+    got = std::min(buffer.size(), m_pendingData.size());
+    std::copy_n(m_pendingData.data(), got, buffer.data());
+    m_pendingData.remove_prefix(got);
+    if (m_pendingData.empty() && !ReturnSlot()) return Fail(Wait::Lost);
+    return EngineOutcome::Ok;
+}
+
+}  // namespace tarnwick

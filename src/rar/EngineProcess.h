@@ -1,0 +1,82 @@
+#pragma once
+// Runs an engine in an engine host, a child process of its own (EngineHost.h), so that a crash,
+// a hang or a memory bomb inside a library costs one job, never the program. Every call waits in
+// short slices and kills the host when the job is cancelled or when no frame has come within the
+// stall limit; the host is killed and reaped when the EngineProcess goes, so nothing of the job
+// keeps running. Every frame from the host is checked before it is believed.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rar/EngineWire.h"
+#include "rar/RarEngine.h"
+#include "output/UniqueFd.h"
+
+namespace tarnwick {
+
+class EngineProcess : public RarEngine {
+public:
+    // engine: a name from the registry (EngineRegistry.h). memoryAllowance: the address space
+    // the host may take on top of what it holds when it starts.
+    EngineProcess(const std::string& engine, const VolumeSet& set, std::uint64_t memoryAllowance,
+                  const std::atomic<bool>& cancel, std::chrono::milliseconds stallLimit);
+    ~EngineProcess() override;
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    // Stalled after a cancel or a stall (the caller tells the two apart by the cancel flag);
+    // EngineLost when the host died, broke the protocol or could not be started.
+    EngineOutcome NextEntry(EngineEntry& entry) override;
+    EngineOutcome ReadData(std::span<char> buffer, std::size_t& got) override;
+    std::string CurrentVolume() const override { return m_currentVolume; }
+
+private:
+    struct Frame {
+        wire::Reply kind{};
+        std::string_view payload;  // valid until the next frame is read
+    };
+    enum class Wait { Frame, Stalled, Lost };
+    enum class Parse { Frame, NeedMore, Invalid };
+
+    bool Start(const wire::OpenRequest& open);
+    // Makes and maps the ring, sealed at its size so the host cannot shrink it under the job's
+    // reads; returns a descriptor of it above the host's own numbers, or -1.
+    int MakeRing();
+    bool Send(wire::Request request);
+    // Waits for the next frame other than Volume (which it takes in); kills the host on any
+    // answer but Frame.
+    Wait NextFrame(Frame& frame);
+    Parse TakeFrame(Frame& frame);
+    // Takes in what the host has sent; false when it has closed its end.
+    bool Receive();
+    EngineOutcome Fail(Wait wait);
+    // Reads and drops the rest of a data stream the job left unfinished.
+    EngineOutcome FinishStream();
+    // Hands the slot held back to the host; false when the host has gone.
+    bool ReturnSlot();
+    void Stop();
+
+    const std::atomic<bool>& m_cancel;
+    std::chrono::milliseconds m_stallLimit;
+    pid_t m_pid = -1;
+    UniqueFd m_socket{-1};
+    // Set once the host is gone: the answer to every later call.
+    std::optional<EngineOutcome> m_failure;
+    bool m_streaming = false;
+    std::string m_currentVolume;
+    // Bytes from the host: [m_begin, m_end) not yet taken as frames.
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    const char* m_ring = nullptr;    // mapped read-only
+    std::string_view m_pendingData;  // the part of the last slot the caller has not had
+    bool m_slotHeld = false;         // a slot whose Credit has not been sent
+};
+
+}  // namespace tarnwick

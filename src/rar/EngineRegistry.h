@@ -1,0 +1,22 @@
+#pragma once
+// The engines by a short name ("libarchive", "libunarr"): the job names the engine it chose and
+// the engine host, another process, opens it by that name. Tests add engines that misbehave.
+
+#include <string>
+#include <string_view>
+
+#include "rar/RarEngine.h"
+
+namespace tarnwick {
+
+inline constexpr std::string_view kLibarchiveEngine = "libarchive";
+inline constexpr std::string_view kLibunarrEngine = "libunarr";
+
+// Adds or replaces an engine. Call it before main's RunEngineHostIfAsked (a static object's
+// constructor will do) so that the host knows the engine too. Returns true.
+bool RegisterRarEngine(std::string name, RarEngineFactory open);
+
+// Null when no engine has that name.
+RarEngineFactory FindRarEngine(std::string_view name);
+
+}  // namespace tarnwick

@@ -1,0 +1,183 @@
+#include "rar/EngineWire.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace tarnwick::wire {
+namespace {
+
+// Appends fixed-size little-endian integers and length-prefixed strings.
+class Writer {
+public:
+    void U8(std::uint8_t value) { m_bytes.push_back(static_cast<char>(value)); }
+    void U64(std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    void Text(std::string_view text) {
+        U64(text.size());
+        m_bytes.append(text);
+    }
+    std::string Take() { return std::move(m_bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+// Reads what Writer wrote; any read past the end leaves the reader failed for good.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
+    std::uint8_t U8() {
+        if (m_at >= m_bytes.size()) {
+            m_failed = true;
+            return 0;
+        }
+        return static_cast<std::uint8_t>(m_bytes[m_at++]);
+    }
+    std::uint64_t U64() {
+        std::uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value |= std::uint64_t(U8()) << (8 * i);
+        return value;
+    }
+    std::string Text() {
+        const std::uint64_t size = U64();
+        if (m_failed || size > m_bytes.size() - m_at) {
+            m_failed = true;
+            return {};
+        }
+        std::string text(m_bytes.substr(m_at, size));
+        m_at += size;
+        return text;
+    }
+    // Everything read, nothing left over.
+    bool Complete() const { return !m_failed && m_at == m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+    bool m_failed = false;
+};
+
+constexpr auto kLastKind = static_cast<std::uint8_t>(EntryKind::FileCopy);
+constexpr auto kLastOutcome = static_cast<std::uint8_t>(EngineOutcome::EngineLost);
+
+}  // namespace
+
+bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload) {
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    unsigned char header[kFrameHeader] = {
+        kind, static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+        static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
+    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(payload.data()), payload.size()}};
+    int first = 0;
+    while (first < 2) {
+        msghdr message{};
+        message.msg_iov = parts + first;
+        message.msg_iovlen = static_cast<std::size_t>(2 - first);
+        // MSG_NOSIGNAL: a host that has gone must not take the job's program with it (SIGPIPE)
+        const ssize_t wrote = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return false;
+        auto left = static_cast<std::size_t>(wrote);
+        while (first < 2 && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+        if (first < 2) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+std::string EncodeOpen(const OpenRequest& open) {
+    Writer out;
+    out.Text(open.engine);
+    out.U64(open.memoryAllowance);
+    out.U64(static_cast<std::uint64_t>(open.set.signatureOffset));
+    out.U64(open.set.volumes.size());
+    for (const auto& volume : open.set.volumes) out.Text(volume);
+    return out.Take();
+}
+
+std::optional<OpenRequest> DecodeOpen(std::string_view payload) {
+    Reader in(payload);
+    OpenRequest open;
+    open.engine = in.Text();
+    open.memoryAllowance = in.U64();
+    open.set.signatureOffset = static_cast<std::int64_t>(in.U64());
+    const std::uint64_t count = in.U64();
+    for (std::uint64_t i = 0; i < count && i <= payload.size(); ++i) {
+        open.set.volumes.push_back(in.Text());
+    }
+    if (!in.Complete() || open.set.volumes.size() != count) return std::nullopt;
+    return open;
+}
+
+std::string EncodeEntry(const EngineEntry& entry) {
+    Writer out;
+    out.Text(entry.name);
+    out.U8(static_cast<std::uint8_t>(entry.kind));
+    out.Text(entry.linkTarget);
+    out.U64(static_cast<std::uint64_t>(entry.size));
+    out.U8(entry.encrypted ? 1 : 0);
+    out.U8(entry.modified ? 1 : 0);
+    if (entry.modified) {
+        out.U64(static_cast<std::uint64_t>(entry.modified->seconds));
+        out.U64(static_cast<std::uint64_t>(entry.modified->nanoseconds));
+    }
+    return out.Take();
+}
+
+std::optional<EngineEntry> DecodeEntry(std::string_view payload) {
+    Reader in(payload);
+    EngineEntry entry;
+    entry.name = in.Text();
+    const std::uint8_t kind = in.U8();
+    entry.linkTarget = in.Text();
+    const std::uint64_t size = in.U64();
+    const std::uint8_t encrypted = in.U8();
+    const std::uint8_t modified = in.U8();
+    if (modified == 1) {
+        const auto seconds = static_cast<std::int64_t>(in.U64());
+        const std::uint64_t nanoseconds = in.U64();
+        if (nanoseconds >= 1'000'000'000) return std::nullopt;
+        entry.modified = EntryTime{seconds, static_cast<std::int32_t>(nanoseconds)};
+    }
+    if (!in.Complete() || kind > kLastKind || encrypted > 1 || modified > 1 ||
+        size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::nullopt;
+    }
+    entry.kind = static_cast<EntryKind>(kind);
+    entry.size = static_cast<std::int64_t>(size);
+    entry.encrypted = encrypted == 1;
+    return entry;
+}
+
+std::string EncodeSlot(SlotData data) {
+    Writer out;
+    out.U64(data.slot);
+    out.U64(data.size);
+    return out.Take();
+}
+
+std::optional<SlotData> DecodeSlot(std::string_view payload) {
+    Reader in(payload);
+    const std::uint64_t slot = in.U64();
+    const std::uint64_t size = in.U64();
+    if (!in.Complete() || slot >= kRingSlots || size == 0 || size > kSlotSize) return std::nullopt;
+    return SlotData{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(size)};
+}
+
+std::string EncodeOutcome(EngineOutcome outcome) {
+    return std::string(1, static_cast<char>(outcome));
+}
+
+std::optional<EngineOutcome> DecodeOutcome(std::string_view payload) {
+    if (payload.size() != 1 || static_cast<std::uint8_t>(payload[0]) > kLastOutcome) {
+        return std::nullopt;
+    }
+    return static_cast<EngineOutcome>(payload[0]);
+}
+
+}  // namespace tarnwick::wire

@@ -1,0 +1,72 @@
+#pragma once
+// The frames the job and its engine host exchange over a stream socket pair. A frame is a
+// one-byte kind, a four-byte little-endian payload length and the payload. Entry data does not
+// travel in frames: the host writes it into the slots of a ring the two share, and a Data frame
+// says which slot holds how many bytes; the job hands the slot back with a Credit once it has
+// taken the bytes, so the host never writes a slot the job is still reading. The job trusts
+// nothing the host sends: a frame longer than kLongestFrame, of an unknown kind or whose
+// payload does not decode exactly is a broken host.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rar/RarEngine.h"
+
+namespace tarnwick::wire {
+
+constexpr std::size_t kFrameHeader = 5;
+// An entry's name and link target fit easily below this.
+constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
+// The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
+// waits for the job between slots, which hands the processor straight over on a busy machine;
+// more slots let the two overlap but cost more wake-ups there (measured with tarnwick-bench).
+constexpr std::size_t kRingSlots = 1;
+constexpr std::size_t kSlotSize = 256 * 1024;
+constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
+
+// Job to host.
+enum class Request : std::uint8_t {
+    Open = 1,    // the engine's name, memory allowance and volume set; no answer
+    NextEntry,   // answered by Volume frames, then Entry or Outcome
+    StreamData,  // answered by Volume and Data frames, ending with Outcome (Ok: the entry's end)
+    Credit,      // the job has taken one slot's bytes; no answer
+};
+
+// Host to job.
+enum class Reply : std::uint8_t {
+    Entry = 1,  // NextEntry's answer when the engine said Ok
+    Data,       // some bytes of the current entry, in a slot of the ring (EncodeSlot)
+    Outcome,    // an EngineOutcome: NextEntry's other answers, or the end of a data stream
+    Volume,     // the engine moved to this volume
+};
+
+struct OpenRequest {
+    std::string engine;
+    std::uint64_t memoryAllowance = 0;  // bytes on top of what the host holds when it starts
+    VolumeSet set;
+};
+
+// Writes one frame, whole, to a blocking socket. False when the other side has gone.
+bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload);
+
+std::string EncodeOpen(const OpenRequest& open);
+std::optional<OpenRequest> DecodeOpen(std::string_view payload);
+
+std::string EncodeEntry(const EngineEntry& entry);
+std::optional<EngineEntry> DecodeEntry(std::string_view payload);
+
+// Where a Data frame's bytes are: a slot below kRingSlots, 1 to kSlotSize bytes.
+struct SlotData {
+    std::uint32_t slot = 0;
+    std::uint32_t size = 0;
+};
+std::string EncodeSlot(SlotData data);
+std::optional<SlotData> DecodeSlot(std::string_view payload);
+
+std::string EncodeOutcome(EngineOutcome outcome);
+std::optional<EngineOutcome> DecodeOutcome(std::string_view payload);
+
+}  // namespace tarnwick::wire
