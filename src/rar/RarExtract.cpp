@@ -30,7 +30,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
     RarArchiveInfo info = ReadRarArchive(archive);
     if (!info.opened) {
         ReportMessage(RarMessage::CannotOpen, archive.c_str());
-        RecordExitCode(6);
+        RecordExitCode(RarExitCode::OpenError);
     } else if (!info.IsRar()) {
         ReportMessage(RarMessage::NotRarArchive, archive.c_str());
     } else if (info.encryptedHeaders && m_password.empty()) {
@@ -61,12 +61,12 @@ void CUnrarDriver::Extract(const std::string& archive) {
             joined = JoinedVolumes::Join(set, job.cancelRequested);
             if (!joined) {
                 if (job.cancelRequested) {
-                    RecordExitCode(255);
-                    StopRun(255);
+                    RecordExitCode(RarExitCode::UserStopped);
+                    StopRun(RarExitCode::UserStopped);
                 }
                 ReportMessage(RarMessage::WriteError,
                               std::filesystem::temp_directory_path().c_str());
-                RecordExitCode(5);
+                RecordExitCode(RarExitCode::WriteError);
                 return;
             }
             set = joined->Set();
@@ -76,7 +76,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
             if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
                 continued = info.entries.front().name;
                 ReportMessage(RarMessage::StartFromPreviousVolume, continued.c_str());
-                RecordExitCode(6);
+                RecordExitCode(RarExitCode::OpenError);
             }
             EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
             written = WriteEntries(*this, engine, joined.get(), encryptedEntries,
@@ -88,11 +88,11 @@ void CUnrarDriver::Extract(const std::string& archive) {
     // a library may pass over a header it should have refused; ours does not
     if ((info.headerDamaged || (joined && joined->Damaged())) && job.errors.empty()) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
-        RecordExitCode(3);
+        RecordExitCode(RarExitCode::CrcError);
     }
     if (written == 0) {
         ReportMessage(RarMessage::NoFilesToExtract);
-        RecordExitCode(10);
+        RecordExitCode(RarExitCode::NoFilesExtracted);
     }
 }
 

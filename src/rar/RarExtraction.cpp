@@ -73,8 +73,8 @@ private:
 
     AfterOutcome Failed(EngineOutcome outcome, const std::string& entryName) {
         if (outcome == EngineOutcome::Stalled && m_driver.job.cancelRequested) {
-            m_driver.RecordExitCode(255);
-            StopRun(255);
+            m_driver.RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
         }
         // an engine that cannot read encrypted data says so in its own words
         if (outcome == EngineOutcome::PasswordNeeded || (m_encrypted && !m_havePassword)) {
@@ -102,14 +102,14 @@ private:
                 break;
         }
         m_driver.ReportMessage(report.message, subject.c_str());
-        if (report.exitCode != 0) m_driver.RecordExitCode(report.exitCode);
+        if (report.exitCode != RarExitCode::Success) m_driver.RecordExitCode(report.exitCode);
         if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
         return report.after;
     }
 
     void CannotCreate(RarMessage message, const std::string& path) {
         m_driver.ReportMessage(message, path.c_str());
-        m_driver.RecordExitCode(9);
+        m_driver.RecordExitCode(RarExitCode::CreateError);
     }
 
     // Returns false when the walk must end.
@@ -117,7 +117,7 @@ private:
         const auto relative = SafeRelativePath(entry.name);
         if (!relative) {
             m_driver.ReportMessage(RarMessage::InvalidFileName, entry.name.c_str());
-            m_driver.RecordExitCode(5);
+            m_driver.RecordExitCode(RarExitCode::WriteError);
             return true;
         }
         const std::string path = m_tree.FullPath(*relative);
@@ -188,14 +188,14 @@ private:
             m_driver.OnDataWritten(static_cast<std::int64_t>(got));
             if (!file->Write(m_buffer.data(), got)) {
                 m_driver.ReportMessage(RarMessage::WriteError, path.c_str());
-                m_driver.RecordExitCode(5);
-                StopRun(5);
+                m_driver.RecordExitCode(RarExitCode::WriteError);
+                StopRun(RarExitCode::WriteError);
             }
         }
         if (!file->Commit()) {
             m_driver.ReportMessage(RarMessage::WriteError, path.c_str());
-            m_driver.RecordExitCode(5);
-            StopRun(5);
+            m_driver.RecordExitCode(RarExitCode::WriteError);
+            StopRun(RarExitCode::WriteError);
         }
         m_tree.NoteWritten(relative);
         Written(path);

@@ -10,7 +10,7 @@ void UnpackRarWorker(JobState& job, JobSink& sink) {
         sink.Post(UWM_JOB_DONE);
         return;
     }
-    int code = 0;
+    RarExitCode code = RarExitCode::Success;
     {
         CUnrarDriver driver(job, sink);
         job.bytesDone = 0;
@@ -19,9 +19,9 @@ void UnpackRarWorker(JobState& job, JobSink& sink) {
         code = driver.Run(source, FolderOf(source), job.password);
     }
     // Only the password codes choose the message; success or failure is read from the errors.
-    if (code == 11) {
+    if (code == RarExitCode::PasswordNeeded) {
         sink.Post(UWM_NEED_PASSWORD);
-    } else if (code == 12) {
+    } else if (code == RarExitCode::WrongPassword) {
         sink.Post(UWM_WRONG_PASSWORD);
     } else {
         sink.Post(UWM_JOB_DONE);

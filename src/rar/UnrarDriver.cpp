@@ -79,30 +79,44 @@ void VolumeFlagsFromName(RarArchiveInfo& info, const std::string& path) {
     info.hasNextVolume = Exists(NextVolumeAfter(path, info.newNaming));
 }
 
+// A code of the list in RarExitCode.h rather than a value some engine made up.
+bool IsNamedExitCode(RarExitCode code) {
+    const int value = static_cast<int>(code);
+    return (value >= static_cast<int>(RarExitCode::Success) &&
+            value <= static_cast<int>(RarExitCode::WrongPassword)) ||
+           code == RarExitCode::UserStopped;
+}
+
 }  // namespace
 
-void StopRun(int code) {
+void StopRun(RarExitCode code) {
     throw RarExit{code};
 }
 
 CUnrarDriver::CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings)
     : job(job), sink(sink), m_settings(settings) {}
 
-void CUnrarDriver::RecordExitCode(int code) {
-    if (code == 1 || code == 255) {
-        if (exitCode == 0) exitCode = code;
-    } else if (code == 2) {
-        if (exitCode == 0 || exitCode == 1) exitCode = 2;
-    } else {
-        exitCode = code;
+void CUnrarDriver::RecordExitCode(RarExitCode code) {
+    switch (code) {
+        case RarExitCode::Warning:
+        case RarExitCode::UserStopped:
+            if (exitCode == RarExitCode::Success) exitCode = code;
+            break;
+        case RarExitCode::FatalError:
+            if (exitCode == RarExitCode::Success || exitCode == RarExitCode::Warning) {
+                exitCode = code;
+            }
+            break;
+        default:
+            exitCode = code;
     }
 }
 
-void CUnrarDriver::AcceptStop(int code) {
-    if (code == 8) {
-        RecordExitCode(8);
+void CUnrarDriver::AcceptStop(RarExitCode code) {
+    if (code == RarExitCode::OutOfMemory) {
+        RecordExitCode(code);
         ReportMessage(RarMessage::NotEnoughMemory);
-    } else if ((code >= 0 && code <= 12) || code == 255) {
+    } else if (IsNamedExitCode(code)) {
         RecordExitCode(code);
     } else {
         RecordExitCode(code);
@@ -111,11 +125,11 @@ void CUnrarDriver::AcceptStop(int code) {
 }
 
 void CUnrarDriver::AcceptFailure() {
-    if (exitCode == 0 || exitCode == 1) exitCode = 2;
+    RecordExitCode(RarExitCode::FatalError);
     AddError("Unknown error");
 }
 
-int CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {
+RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {
     job.resultPath.clear();
     // "C:" and "\\server\share" get their separator; other folders stay as they are
     if constexpr (kHostPathStyle == PathStyle::Windows) {
@@ -136,7 +150,7 @@ int CUnrarDriver::Run(std::string archive, std::string destination, std::string 
         AcceptStop(stop.code);
     } catch (const std::bad_alloc&) {
         ReportMessage(RarMessage::NotEnoughMemory);
-        exitCode = 8;
+        exitCode = RarExitCode::OutOfMemory;
     } catch (...) {
         AcceptFailure();
     }
@@ -201,7 +215,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
     } catch (const RarExit& stop) {
         AcceptStop(stop.code);
     } catch (const std::bad_alloc&) {
-        exitCode = 8;
+        exitCode = RarExitCode::OutOfMemory;
         ReportMessage(RarMessage::NotEnoughMemory);
     } catch (...) {
         AcceptFailure();
@@ -261,11 +275,11 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
             ReportMessage(RarMessage::CrcFailedEncrypted, archiveName.c_str());
             break;
         case DecryptOutcome::Cancelled:
-            RecordExitCode(255);
-            StopRun(255);
+            RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
         case DecryptOutcome::Failed:
             AddError(archiveName + ": " + m_plainCopy.failure);
-            RecordExitCode(3);
+            RecordExitCode(RarExitCode::CrcError);
             break;
     }
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include "jobs/JobState.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
+#include "rar/RarExitCode.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/crypto/RarDecryptor.h"
 
@@ -20,9 +21,9 @@ namespace tarnwick {
 
 // The value a stopped run unwinds with, up to Run.
 struct RarExit {
-    int code;
+    RarExitCode code;
 };
-[[noreturn]] void StopRun(int code);
+[[noreturn]] void StopRun(RarExitCode code);
 
 struct DriverSettings {
     // How long an engine may go without answering before it is abandoned as stuck.
@@ -35,10 +36,12 @@ class CUnrarDriver {
 public:
     CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings = {});
 
-    int Run(std::string archive, std::string destination, std::string password);
+    RarExitCode Run(std::string archive, std::string destination, std::string password);
     std::string FindFirstVolume(const std::string& archive);
     std::int64_t SurveyTotal(const std::string& archive);
-    void RecordExitCode(int code);
+    // Merges a code into exitCode: a warning or a cancel only into success, a fatal error only
+    // into success or a warning; any other code replaces what was there.
+    void RecordExitCode(RarExitCode code);
 
     // The message layer.
     void ReportMessage(RarMessage id, ...);
@@ -56,7 +59,7 @@ public:
 
     JobState& job;
     JobSink& sink;
-    int exitCode = 0;
+    RarExitCode exitCode = RarExitCode::Success;
     bool surveyMode = false;
     std::int64_t listedTotal = 0;
     std::string archiveName;
@@ -71,7 +74,7 @@ private:
     void RemovePlainCopy();
     void Extract(const std::string& archive);
     // Records a stop that reached a phase's guard, and any other failure.
-    void AcceptStop(int code);
+    void AcceptStop(RarExitCode code);
     void AcceptFailure();
 
     DriverSettings m_settings;

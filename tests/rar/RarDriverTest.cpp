@@ -98,7 +98,7 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     job.cancelRequested = true;
     RecordingSink sink(job);
     CUnrarDriver driver(job, sink);
-    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
+    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), RarExitCode::UserStopped);
     EXPECT_TRUE(job.errors.empty());
     EXPECT_FALSE(job.currentOutputPath.empty());
     EXPECT_FALSE(fs::exists(job.currentOutputPath));
@@ -164,7 +164,7 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
     CUnrarDriver driver(job, sink);
     {
         const TemporaryFilesIn scratch(temp.Path() / "scratch");
-        EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
+        EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), RarExitCode::UserStopped);
     }
     EXPECT_TRUE(job.errors.empty());
     EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch"));
@@ -195,7 +195,7 @@ TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
         JobState job;
         RecordingSink sink(job);
         CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), OpenStuckEngine});
-        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 2);
+        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), RarExitCode::FatalError);
         ASSERT_FALSE(job.errors.empty());
         EXPECT_EQ(job.errors.front(), "\nERROR: Bad archive " + archive + "\n");
     }
@@ -207,7 +207,7 @@ TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             job.cancelRequested = true;
         });
-        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), 255);
+        EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), RarExitCode::UserStopped);
         cancel.join();
     }
     g_releaseStuckEngine = true;  // lets the abandoned threads end before the test program does
