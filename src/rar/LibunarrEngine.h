@@ -11,4 +11,7 @@ namespace tarnwick {
 
 std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set);
 
+inline constexpr RarEngineKind kLibunarrEngine = {
+    {.rar15 = true, .rar15Solid = true, .rar50 = false, .volumeSets = false}, OpenLibunarrEngine};
+
 }  // namespace tarnwick

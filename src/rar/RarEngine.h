@@ -74,4 +74,19 @@ public:
 
 using RarEngineFactory = std::unique_ptr<RarEngine> (*)(const VolumeSet&);
 
+// What an engine can read. The driver chooses an engine by these and prepares the input it needs
+// (a joined set for an engine that reads single archives only); it never asks which library it is.
+struct RarEngineTraits {
+    bool rar15 = false;       // reads RAR 1.5-4.x archives
+    bool rar15Solid = false;  // ... solid ones included
+    bool rar50 = false;       // reads RAR 5.0 archives, solid ones included
+    bool volumeSets = false;  // follows a volume set itself; without it a set is joined first
+};
+
+// An engine as the driver knows it: what it can read and how to open it.
+struct RarEngineKind {
+    RarEngineTraits traits;
+    RarEngineFactory open = nullptr;
+};
+
 }  // namespace tarnwick

@@ -6,25 +6,12 @@
 #include <utility>
 
 #include "rar/EngineThread.h"
-#include "rar/LibarchiveEngine.h"
-#include "rar/LibunarrEngine.h"
+#include "rar/RarEngines.h"
 #include "rar/RarExtraction.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick {
-namespace {
-
-// libarchive reads RAR 5.0, volume sets included; libunarr reads RAR 1.5-4.x, solid archives
-// and streams libarchive decodes wrongly included, and their volume sets once joined into one
-// archive. RAR 1.4 has no engine.
-RarEngineFactory EngineFor(const RarArchiveInfo& info) {
-    if (info.format == RarFormat::Rar50) return OpenLibarchiveEngine;
-    if (info.format == RarFormat::Rar15) return OpenLibunarrEngine;
-    return nullptr;
-}
-
-}  // namespace
 
 void CUnrarDriver::Extract(const std::string& archive) {
     RarArchiveInfo info = ReadRarArchive(archive);
@@ -54,10 +41,9 @@ void CUnrarDriver::Extract(const std::string& archive) {
             // the plain copy shows what encrypted headers hid
             info = ReadRarArchive(set.volumes.front());
         }
-        const RarEngineFactory open =
+        const RarEngineKind* engineKind =
             m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);
-        // libunarr reads one archive only: a volume set is joined into one first
-        if (open == OpenLibunarrEngine && (info.volume || set.volumes.size() > 1)) {
+        if (engineKind && NeedsJoinedVolumes(engineKind->traits, info, set)) {
             joined = JoinedVolumes::Join(set, job.cancelRequested);
             if (!joined) {
                 if (job.cancelRequested) {
@@ -71,14 +57,14 @@ void CUnrarDriver::Extract(const std::string& archive) {
             }
             set = joined->Set();
         }
-        if (open) {
+        if (engineKind) {
             std::string continued;
             if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
                 continued = info.entries.front().name;
                 ReportMessage(RarMessage::StartFromPreviousVolume, continued.c_str());
                 RecordExitCode(RarExitCode::OpenError);
             }
-            EngineThread engine(open, set, job.cancelRequested, m_settings.stallLimit);
+            EngineThread engine(engineKind->open, set, job.cancelRequested, m_settings.stallLimit);
             written = WriteEntries(*this, engine, joined.get(), encryptedEntries,
                                    std::move(encryptedNames), !m_password.empty(), continued);
         } else {

@@ -29,7 +29,7 @@ struct DriverSettings {
     // How long an engine may go without answering before it is abandoned as stuck.
     std::chrono::milliseconds stallLimit = std::chrono::seconds(30);
     // Replaces the engine chosen from the headers (tests use it for engines that misbehave).
-    RarEngineFactory engineOverride = nullptr;
+    const RarEngineKind* engineOverride = nullptr;
 };
 
 class CUnrarDriver {

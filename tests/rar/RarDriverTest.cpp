@@ -171,6 +171,46 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 5);  // 4 volumes, scratch
 }
 
+// An engine that only notes the volumes it was opened on.
+std::vector<std::string> g_openedVolumes;
+class EmptyEngine : public RarEngine {
+public:
+    EngineOutcome NextEntry(EngineEntry&) override { return EngineOutcome::EndOfArchive; }
+    EngineOutcome ReadData(std::span<char>, std::size_t&) override { return EngineOutcome::Ok; }
+    std::string CurrentVolume() const override { return {}; }
+};
+std::unique_ptr<RarEngine> OpenEmptyEngine(const VolumeSet& set) {
+    g_openedVolumes = set.volumes;
+    return std::make_unique<EmptyEngine>();
+}
+
+// The engine's traits, not its name, decide whether a set is joined for it first.
+TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
+    TempFolder temp;
+    CopyVolumes(record, temp.Path());
+    std::vector<std::string> volumes;
+    for (const auto& volume : record.volumes) volumes.push_back((temp.Path() / volume).string());
+    for (const bool followsVolumes : {true, false}) {
+        SCOPED_TRACE(followsVolumes);
+        const RarEngineKind engine = {
+            {.rar15 = true, .rar15Solid = true, .volumeSets = followsVolumes}, OpenEmptyEngine};
+        JobState job;
+        RecordingSink sink(job);
+        CUnrarDriver driver(job, sink, {std::chrono::seconds(30), &engine});
+        g_openedVolumes.clear();
+        driver.Run(volumes.front(), temp.Path().string(), "");
+        if (followsVolumes) {
+            EXPECT_EQ(g_openedVolumes, volumes);
+        } else {
+            ASSERT_EQ(g_openedVolumes.size(), 1u);
+            EXPECT_EQ(std::count(volumes.begin(), volumes.end(), g_openedVolumes.front()), 0);
+            EXPECT_FALSE(fs::exists(g_openedVolumes.front()));  // the joined copy is gone
+        }
+    }
+}
+
 // An engine that never answers, as libraries do on some damaged archives.
 std::atomic<bool> g_releaseStuckEngine = false;
 class StuckEngine : public RarEngine {
@@ -185,6 +225,7 @@ public:
 std::unique_ptr<RarEngine> OpenStuckEngine(const VolumeSet&) {
     return std::make_unique<StuckEngine>();
 }
+constexpr RarEngineKind kStuckEngine = {{.rar50 = true, .volumeSets = true}, OpenStuckEngine};
 
 TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
     if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
@@ -194,7 +235,7 @@ TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
     {
         JobState job;
         RecordingSink sink(job);
-        CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), OpenStuckEngine});
+        CUnrarDriver driver(job, sink, {std::chrono::milliseconds(200), &kStuckEngine});
         EXPECT_EQ(driver.Run(archive, temp.Path().string(), ""), RarExitCode::FatalError);
         ASSERT_FALSE(job.errors.empty());
         EXPECT_EQ(job.errors.front(), "\nERROR: Bad archive " + archive + "\n");
@@ -202,7 +243,7 @@ TEST(RarDriverTest, AStuckEngineIsAbandonedOnStallAndOnCancel) {
     {
         JobState job;
         RecordingSink sink(job);
-        CUnrarDriver driver(job, sink, {std::chrono::hours(1), OpenStuckEngine});
+        CUnrarDriver driver(job, sink, {std::chrono::hours(1), &kStuckEngine});
         std::thread cancel([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             job.cancelRequested = true;
