@@ -1,7 +1,6 @@
 // The extraction phase of a run: the volumes to read, the password applied, the engine chosen and
 // started, and the messages that only the end of the walk can tell.
 
-#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -44,14 +43,16 @@ void CUnrarDriver::Extract(const std::string& archive) {
         const RarEngineKind* engineKind =
             m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);
         if (engineKind && NeedsJoinedVolumes(engineKind->traits, info, set)) {
-            joined = JoinedVolumes::Join(set, job.cancelRequested);
+            const auto folder = ScratchFolderFor("joined", set.volumes);
+            if (!folder) return;
+            joined = JoinedVolumes::Join(set, *folder, job.cancelRequested,
+                                         [this](std::int64_t bytes) { OnCopyWritten(bytes); });
             if (!joined) {
                 if (job.cancelRequested) {
                     RecordExitCode(RarExitCode::UserStopped);
                     StopRun(RarExitCode::UserStopped);
                 }
-                ReportMessage(RarMessage::WriteError,
-                              std::filesystem::temp_directory_path().c_str());
+                ReportMessage(RarMessage::WriteError, folder->c_str());
                 RecordExitCode(RarExitCode::WriteError);
                 return;
             }

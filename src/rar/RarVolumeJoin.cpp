@@ -70,7 +70,8 @@ struct SplitEntry {
 
 class Joiner {
 public:
-    Joiner(int out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel) {}
+    Joiner(int out, const std::atomic<bool>& cancel, const JoinedVolumes::Progress& progress)
+        : m_out(out), m_cancel(cancel), m_progress(progress) {}
 
     // False when the join cannot go on: a write failed, a volume ends inside its data, or cancel.
     bool JoinVolume(const std::string& volume, bool first) {
@@ -225,29 +226,31 @@ private:
             if (put <= 0) return false;
             data += put;
             size -= static_cast<std::size_t>(put);
+            if (m_progress) m_progress(put);
         }
         return true;
     }
 
     int m_out;
     const std::atomic<bool>& m_cancel;
+    const JoinedVolumes::Progress& m_progress;
     std::optional<SplitEntry> m_pending;
     std::vector<unsigned char> m_buffer = std::vector<unsigned char>(kCopyBlock);
 };
 
 }  // namespace
 
-std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set,
-                                                   const std::atomic<bool>& cancel) {
+std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set, const std::string& folder,
+                                                   const std::atomic<bool>& cancel,
+                                                   const Progress& progress) {
     if (set.volumes.empty()) return nullptr;
     std::unique_ptr<JoinedVolumes> joined(new JoinedVolumes);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarnwick-volumes-XXXXXX").string();
-    const UniqueFd out(::mkstemp(pattern.data()));
+    const std::string path = (std::filesystem::path(folder) / "joined.rar").string();
+    const UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) return nullptr;
-    joined->m_path = pattern;
+    joined->m_path = path;
     joined->m_firstVolume = set.volumes.front();
-    Joiner joiner(out.Get(), cancel);
+    Joiner joiner(out.Get(), cancel, progress);
     bool going = true;
     for (std::size_t i = 0; going && i < set.volumes.size(); ++i) {
         going = joiner.JoinVolume(set.volumes[i], i == 0);

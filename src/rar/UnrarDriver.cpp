@@ -17,6 +17,20 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMostVolumes = 100000;
 
+std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
+
+std::int64_t SizeOfFiles(const std::vector<std::string>& paths) {
+    std::int64_t total = 0;
+    for (const auto& path : paths) {
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        if (!error) total = SaturatingSum(total, static_cast<std::int64_t>(size));
+    }
+    return total;
+}
+
 bool Exists(const std::string& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
@@ -155,6 +169,7 @@ RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std:
         AcceptFailure();
     }
     RemovePlainCopy();
+    m_scratch.reset();
     WipePassword(m_password);
     return exitCode;
 }
@@ -256,7 +271,10 @@ VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMiss
 
 std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
                                                      const std::string& password) {
-    m_plainCopy = DecryptRarVolumes(set.volumes, password, {}, job.cancelRequested);
+    const auto folder = ScratchFolderFor("plain", set.volumes);
+    if (!folder) return std::nullopt;
+    m_plainCopy = DecryptRarVolumes(set.volumes, password, *folder, job.cancelRequested,
+                                    [this](std::int64_t bytes) { OnCopyWritten(bytes); });
     switch (m_plainCopy.outcome) {
         case DecryptOutcome::NotEncrypted:
             return set;
@@ -288,6 +306,28 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
 void CUnrarDriver::RemovePlainCopy() {
     if (m_plainCopy.outcome == DecryptOutcome::Decrypted) tarnwick::RemovePlainCopy(m_plainCopy);
     m_plainCopy = {};
+}
+
+std::optional<std::string> CUnrarDriver::ScratchFolderFor(const std::string& name,
+                                                          const std::vector<std::string>& copied) {
+    const std::int64_t copyBytes = SizeOfFiles(copied);
+    if (!m_scratch) {
+        m_scratch = ScratchSpace::Make(destination, SaturatingSum(copyBytes, job.totalBytes));
+    }
+    auto folder = m_scratch ? m_scratch->MakeFolder(name) : std::nullopt;
+    if (!folder) {
+        const std::string where = m_scratch ? m_scratch->Path() : ScratchSpace::FallbackFolder();
+        ReportMessage(RarMessage::WriteError, where.c_str());
+        RecordExitCode(RarExitCode::WriteError);
+        return std::nullopt;
+    }
+    job.totalBytes = SaturatingSum(job.totalBytes, copyBytes);
+    return folder;
+}
+
+void CUnrarDriver::OnCopyWritten(std::int64_t bytes) {
+    job.bytesDone += bytes;
+    sink.ReportProgress();
 }
 
 std::string CUnrarDriver::OriginalVolumeOf(const std::string& path) const {

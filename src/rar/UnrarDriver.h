@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
+#include "output/ScratchSpace.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
 #include "rar/RarExitCode.h"
@@ -72,6 +75,14 @@ private:
     // plain copy, which the engines then read.
     std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password);
     void RemovePlainCopy();
+    // A new folder of the run's scratch space for a copy of the files given. The space is made on
+    // first use, beside the output when there is room for the copy and the output; the copy's
+    // size joins the bar's total. Reports a write error and returns nullopt when no folder can
+    // be made. The space goes at the end of Run.
+    std::optional<std::string> ScratchFolderFor(const std::string& name,
+                                                const std::vector<std::string>& copied);
+    // Counts bytes written to a scratch copy on the progress bar.
+    void OnCopyWritten(std::int64_t bytes);
     void Extract(const std::string& archive);
     // Records a stop that reached a phase's guard, and any other failure.
     void AcceptStop(RarExitCode code);
@@ -81,6 +92,7 @@ private:
     std::string m_password;
     VolumeSet m_encryptedSet;
     DecryptResult m_plainCopy;
+    std::unique_ptr<ScratchSpace> m_scratch;
     bool m_passwordUnchecked = false;
 };
 

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteBytes(set.volumes[1], second.data(), second.size());
 
     const std::atomic<bool> cancel = false;
-    if (auto joined = JoinedVolumes::Join(set, cancel)) {
+    if (auto joined = JoinedVolumes::Join(set, temp, cancel)) {
         if (joined->Set().volumes.size() != 1) fuzz::Fail("a join of more than one file");
         joined->VolumeOf("any");
     }

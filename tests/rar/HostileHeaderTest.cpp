@@ -54,7 +54,7 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     std::unique_ptr<JoinedVolumes> joined;
     {
         const Watchdog watchdog(cancel);
-        joined = JoinedVolumes::Join(set, cancel);
+        joined = JoinedVolumes::Join(set, temp.Path().string(), cancel);
     }
     EXPECT_FALSE(cancel);
     ASSERT_NE(joined, nullptr);

@@ -9,6 +9,7 @@
 #include "RarTestSupport.h"
 #include "rar/RarBytes.h"
 #include "rar/UnrarDriver.h"
+#include "support/TemporaryFilesIn.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -104,28 +105,6 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     EXPECT_FALSE(fs::exists(job.currentOutputPath));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 }
-
-// Points TMPDIR at a folder while it lives, so that a test sees the temporary files a run leaves.
-class TemporaryFilesIn {
-public:
-    explicit TemporaryFilesIn(const fs::path& folder) {
-        if (const char* previous = std::getenv("TMPDIR")) m_previous = previous;
-        fs::create_directory(folder);
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFilesIn() {
-        if (m_previous) {
-            ::setenv("TMPDIR", m_previous->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
-    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
-
-private:
-    std::optional<std::string> m_previous;
-};
 
 // A RAR 2.9 set is joined into one archive in a private temporary file for libunarr.
 TEST(RarDriverTest, AJoinedSetWithoutItsLastVolumeKeepsWhatEndedBeforeAndNoTemporaryFile) {

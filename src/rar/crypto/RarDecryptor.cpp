@@ -4,24 +4,14 @@
 #include "rar/crypto/Rar5Decryptor.h"
 #include "rar/crypto/VolumeRewriter.h"
 
-#include <stdlib.h>
+#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace tarnwick {
 namespace {
 
 using namespace rarcrypto;
-
-// mkdtemp makes the folder with mode 0700: only this user can list or open the copy.
-std::string MakePrivateFolder(const std::string& parent) {
-    std::string pattern =
-        (parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent)) /
-        "tarnwick-rar-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) StopFailed("cannot create a temporary folder");
-    return pattern;
-}
 
 // The format is the one whose signature comes first: a self-extractor stub or an archive stored
 // inside another may hold the other signature further on.
@@ -41,8 +31,8 @@ std::unique_ptr<VolumeRewriter> RewriterFor(const std::string& firstVolume,
 }  // namespace
 
 DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
-                                const std::string& password, const std::string& tempFolder,
-                                const std::atomic<bool>& cancel) {
+                                const std::string& password, const std::string& folder,
+                                const std::atomic<bool>& cancel, const CopyProgress& progress) {
     DecryptResult result;
     if (volumes.empty()) {
         result.failure = "no archive given";
@@ -50,15 +40,14 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
     }
     try {
         auto rewriter = RewriterFor(volumes.front(), password, cancel);
-        result.plainFolder = MakePrivateFolder(tempFolder);
         const auto signature = rewriter->signature();
         for (const auto& volume : volumes) {
             CheckCancel(cancel);
             VolumeReader in(volume);
             if (!SkipToSignature(in, signature)) StopFailed("not a RAR volume: " + in.name());
-            const std::string plainPath = result.plainFolder + "/" + in.name();
+            const std::string plainPath = folder + "/" + in.name();
+            VolumeWriter out(plainPath, &progress);
             result.plainVolumes.push_back(plainPath);
-            VolumeWriter out(plainPath);
             out.Write(signature);
             rewriter->Volume(in, out);
             out.Close();
@@ -77,11 +66,7 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
 }
 
 void RemovePlainCopy(DecryptResult& result) {
-    if (!result.plainFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(result.plainFolder, ignored);
-    }
-    result.plainFolder.clear();
+    for (const auto& volume : result.plainVolumes) ::unlink(volume.c_str());
     result.plainVolumes.clear();
 }
 

@@ -72,7 +72,8 @@ std::uint64_t VolumeReader::Remaining() {
     return info.st_size > position ? static_cast<std::uint64_t>(info.st_size - position) : 0;
 }
 
-VolumeWriter::VolumeWriter(const std::string& path) {
+VolumeWriter::VolumeWriter(const std::string& path, const CopyProgress* progress)
+    : progress_(progress) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor >= 0) file_ = ::fdopen(descriptor, "wb");
     if (file_ == nullptr) {
@@ -86,6 +87,13 @@ VolumeWriter::~VolumeWriter() {
 }
 
 void VolumeWriter::Write(std::span<const std::uint8_t> data) {
+    WriteHere(data);
+    if (progress_ && *progress_ && !data.empty()) {
+        (*progress_)(static_cast<std::int64_t>(data.size()));
+    }
+}
+
+void VolumeWriter::WriteHere(std::span<const std::uint8_t> data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {
         StopFailed("cannot write the temporary copy");
     }
@@ -102,7 +110,7 @@ void VolumeWriter::Patch(std::uint64_t offset, std::span<const std::uint8_t> dat
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
         StopFailed("cannot write the temporary copy");
     }
-    Write(data);
+    WriteHere(data);
     if (fseeko(file_, static_cast<off_t>(end), SEEK_SET) != 0) {
         StopFailed("cannot write the temporary copy");
     }

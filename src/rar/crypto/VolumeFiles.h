@@ -47,7 +47,8 @@ private:
 class VolumeWriter {
 public:
     // Creates a new file, readable and writable by this user only; an existing file is an error.
-    explicit VolumeWriter(const std::string& path);
+    // Every write is counted to progress, when given.
+    explicit VolumeWriter(const std::string& path, const CopyProgress* progress = nullptr);
     ~VolumeWriter();
     VolumeWriter(const VolumeWriter&) = delete;
     VolumeWriter& operator=(const VolumeWriter&) = delete;
@@ -59,7 +60,10 @@ public:
     void Close();
 
 private:
+    void WriteHere(std::span<const std::uint8_t> data);  // no progress: Patch rewrites bytes
+
     std::FILE* file_ = nullptr;
+    const CopyProgress* progress_;
 };
 
 // Where the signature starts (after a self-extractor stub, if any), searched from the start of

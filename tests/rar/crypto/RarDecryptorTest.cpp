@@ -101,12 +101,23 @@ protected:
 TEST_P(RarDecryptorKinds, RightPasswordGivesAPlainCopyBothExtractorsRead) {
     const auto volumes = WriteFixture();
     const std::string temp = scratch_.Sub("temp");
-    DecryptResult result = DecryptRarVolumes(volumes, kFixturePassword, temp, noCancel_);
+    std::int64_t reported = 0;
+    DecryptResult result =
+        DecryptRarVolumes(volumes, kFixturePassword, temp, noCancel_,
+                          [&reported](std::int64_t bytes) { reported += bytes; });
     ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
     ASSERT_EQ(result.plainVolumes.size(), volumes.size());
-    struct stat info {};
-    ASSERT_EQ(stat(result.plainFolder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::int64_t written = 0;
+    for (const auto& plain : result.plainVolumes) {
+        written += static_cast<std::int64_t>(std::filesystem::file_size(plain));
+    }
+    EXPECT_EQ(reported, written);  // every byte of the copy moves the bar
+    for (const auto& plain : result.plainVolumes) {
+        struct stat info {};
+        ASSERT_EQ(stat(plain.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(std::filesystem::path(plain).parent_path(), temp);
+    }
 
     const std::string out = scratch_.Sub("unar");
     EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes.front()}), 0);
