@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick {
+#include "rar/format/RarSignature.h"
 
-enum class RarFormat {
-    None,   // no RAR signature within the first MiB
-    Rar14,  // "RE~^"
-    Rar15,  // RAR 1.5 to 4.x
-    Rar50,
-};
+namespace tarnwick {
 
 struct RarEntryHeader {
     std::int64_t headerOffset = 0;  // from the signature, as the engines count

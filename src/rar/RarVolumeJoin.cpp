@@ -9,27 +9,28 @@
 #include <optional>
 #include <vector>
 
-#include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/UniqueFd.h"
+#include "rar/format/ByteCodec.h"
+#include "rar/format/Rar3Format.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr std::int64_t kMarkerSize = 7;
-constexpr int kMainBlock = 0x73;
-constexpr int kFileBlock = 0x74;
-constexpr int kEndBlock = 0x7b;
-constexpr unsigned kSkipIfUnknown = 0x4000;
-constexpr unsigned kSplitBefore = 0x0001;
-constexpr unsigned kSplitAfter = 0x0002;
-constexpr unsigned kUnicodeName = 0x0200;
-constexpr unsigned kLarge = 0x0100;
-constexpr unsigned kMainEncryptedHeaders = 0x0080;
+constexpr std::int64_t kMarkerSize = kSignature15.size();
+constexpr int kMainBlock = rar3::kMain;
+constexpr int kFileBlock = rar3::kFile;
+constexpr int kEndBlock = rar3::kEnd;
+constexpr unsigned kSkipIfUnknown = rar3::kSkipIfUnknown;
+constexpr unsigned kSplitBefore = rar3::kSplitBefore;
+constexpr unsigned kSplitAfter = rar3::kSplitAfter;
+constexpr unsigned kUnicodeName = rar3::kUnicodeName;
+constexpr unsigned kLarge = rar3::kLargeSizes;
+constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
 // volume, new naming and first volume: none of them holds for the joined archive
-constexpr unsigned kMainVolumeFlags = 0x0001 | 0x0010 | 0x0100;
-constexpr std::size_t kFileHeaderFixed = 32;
-constexpr std::size_t kLargeFields = 8;
+constexpr unsigned kMainVolumeFlags = rar3::kVolume | rar3::kNewNumbering | rar3::kFirstVolume;
+constexpr std::size_t kFileHeaderFixed = rar3::kFileFixedSize;
+constexpr std::size_t kLargeFields = rar3::kLargeSizesSize;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 bool ReadAt(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size) {

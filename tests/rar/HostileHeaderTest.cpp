@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "RarTestSupport.h"
-#include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
+#include "rar/format/ByteCodec.h"
 
 namespace tarnwick::testing {
 namespace {

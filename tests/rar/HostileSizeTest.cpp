@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "RarTestSupport.h"
-#include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
+#include "rar/format/ByteCodec.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "RarTestSupport.h"
-#include "rar/RarBytes.h"
 #include "rar/UnrarDriver.h"
+#include "rar/format/ByteCodec.h"
 #include "support/TemporaryFilesIn.h"
 
 namespace tarnwick::testing {

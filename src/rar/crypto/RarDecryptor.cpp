@@ -19,12 +19,15 @@ std::unique_ptr<VolumeRewriter> RewriterFor(const std::string& firstVolume,
                                             const std::string& password,
                                             const std::atomic<bool>& cancel) {
     VolumeReader probe(firstVolume);
-    const auto rar5At = SignatureOffset(probe, rar5::kSignature);
-    const auto rar3At = SignatureOffset(probe, rar3::kSignature);
-    if (rar5At && (!rar3At || *rar5At < *rar3At)) {
-        return std::make_unique<Rar5Decryptor>(password, cancel);
+    switch (probe.FindSignature().format) {
+        case RarFormat::Rar50:
+            return std::make_unique<Rar5Decryptor>(password, cancel);
+        case RarFormat::Rar15:
+            return std::make_unique<Rar3Decryptor>(password, cancel);
+        case RarFormat::Rar14:
+        case RarFormat::None:
+            break;
     }
-    if (rar3At) return std::make_unique<Rar3Decryptor>(password, cancel);
     StopFailed("not a RAR archive: " + probe.name());
 }
 
@@ -44,7 +47,8 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
         for (const auto& volume : volumes) {
             CheckCancel(cancel);
             VolumeReader in(volume);
-            if (!SkipToSignature(in, signature)) StopFailed("not a RAR volume: " + in.name());
+            if (!SkipToSignature(in, rewriter->format()))
+                StopFailed("not a RAR volume: " + in.name());
             const std::string plainPath = folder + "/" + in.name();
             VolumeWriter out(plainPath, &progress);
             result.plainVolumes.push_back(plainPath);

@@ -8,13 +8,6 @@
 #include <filesystem>
 
 namespace tarnwick::rarcrypto {
-namespace {
-
-// A self-extractor stub is searched for a signature within this many bytes.
-constexpr std::size_t kSignatureSearch = 1 << 20;
-
-}  // namespace
-
 void StopFailed(const std::string& failure) {
     throw DecryptStop{DecryptOutcome::Failed, failure};
 }
@@ -134,20 +127,11 @@ void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,
     }
 }
 
-std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
-                                             std::span<const std::uint8_t> signature) {
-    reader.Seek(0);
-    Bytes start(kSignatureSearch);
-    start.resize(reader.ReadSome(start));
-    const auto found = std::search(start.begin(), start.end(), signature.begin(), signature.end());
-    if (found == start.end()) return std::nullopt;
-    return static_cast<std::uint64_t>(found - start.begin());
-}
-
-bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature) {
-    const auto offset = SignatureOffset(reader, signature);
-    if (offset) reader.Seek(*offset + signature.size());
-    return offset.has_value();
+bool SkipToSignature(VolumeReader& reader, RarFormat format) {
+    const RarSignature signature = reader.FindSignature();
+    if (signature.format != format) return false;
+    reader.Seek(static_cast<std::uint64_t>(signature.offset) + signature.Size());
+    return true;
 }
 
 }  // namespace tarnwick::rarcrypto

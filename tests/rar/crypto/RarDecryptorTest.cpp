@@ -2,9 +2,9 @@
 // password) and libarchive unpack to the original files; wrong, missing and cancelled runs
 // leave nothing behind; real encrypted archives with an unknown password never crash.
 
-#include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarDecryptor.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/Rar5Format.h"
 
 #include "FixtureKinds.h"
 #include "RarFixtureEncrypter.h"
@@ -187,18 +187,18 @@ TEST(RarDecryptor, CancelStopsACostlyKeyDerivation) {
     // Raise the rounds of the header encryption block, which follows the signature.
     std::string bytes = ReadAll(volumes.front());
     const auto header = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
-                            .subspan(rarcrypto::rar5::kSignature.size());
-    const auto length = rarcrypto::rar5::HeaderLengthFrom(header);
+                            .subspan(rar5::kSignature.size());
+    const auto length = rar5::HeaderLengthFrom(header);
     ASSERT_TRUE(length);
-    auto block = rarcrypto::rar5::DecodeBlock(header.first(*length));
+    auto block = rar5::DecodeBlock(header.first(*length));
     ASSERT_TRUE(block);
-    auto params = rarcrypto::rar5::DecodeCryptParams(block->body, false);
+    auto params = rar5::DecodeCryptParams(block->body, false);
     ASSERT_TRUE(params);
     params->log2Rounds = rarcrypto::kRar5MaxLog2Rounds;
-    block->body = rarcrypto::rar5::EncodeCryptParams(*params, false);
-    const auto patched = rarcrypto::rar5::EncodeBlock(*block);
+    block->body = rar5::EncodeCryptParams(*params, false);
+    const auto patched = rar5::EncodeBlock(*block);
     ASSERT_EQ(patched.size(), *length);
-    bytes.replace(rarcrypto::rar5::kSignature.size(), patched.size(),
+    bytes.replace(rar5::kSignature.size(), patched.size(),
                   reinterpret_cast<const char*>(patched.data()), patched.size());
     std::ofstream(volumes.front(), std::ios::binary | std::ios::trunc) << bytes;
 

@@ -1,21 +1,13 @@
-#include "rar/crypto/Rar3Format.h"
+#include "rar/format/Rar3Format.h"
 
 #include <algorithm>
 
-namespace tarnwick::rarcrypto::rar3 {
-namespace {
-
-std::uint16_t Crc16Of(std::span<const std::uint8_t> afterCrc) {
-    return static_cast<std::uint16_t>(Crc32(afterCrc) & 0xFFFF);
-}
-
-}  // namespace
-
+namespace tarnwick::rar3 {
 std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header) {
     if (header.size() < kBaseSize || HeaderSizeOf(header) != header.size()) return std::nullopt;
     ByteReader reader(header);
     const std::uint16_t storedCrc = reader.Le16();
-    if (Crc16Of(header.subspan(2)) != storedCrc) return std::nullopt;
+    if (HeaderCrc15(header.data(), header.size()) != storedCrc) return std::nullopt;
     Block block;
     block.type = reader.Byte();
     block.flags = reader.Le16();
@@ -32,7 +24,7 @@ Bytes EncodeBlock(const Block& block) {
     PutLe16(header, block.flags);
     PutLe16(header, static_cast<std::uint16_t>(kBaseSize + block.fields.size()));
     PutBytes(header, block.fields);
-    const std::uint16_t crc = Crc16Of(std::span(header).subspan(2));
+    const auto crc = static_cast<std::uint16_t>(HeaderCrc15(header.data(), header.size()));
     header[0] = static_cast<std::uint8_t>(crc);
     header[1] = static_cast<std::uint8_t>(crc >> 8);
     return header;
@@ -101,4 +93,4 @@ void EncodeFileFields(Block& block, const FileFields& fields) {
     PutBytes(out, fields.trailer);
 }
 
-}  // namespace tarnwick::rarcrypto::rar3
+}  // namespace tarnwick::rar3

@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian integers, RAR 5.0 variable-length integers and CRC32 over byte buffers: the
-// building blocks of both RAR header layouts.
+// building blocks of both RAR header layouts. The pointer forms work on a header held in a plain
+// buffer; the Bytes forms build or parse one.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick::rarcrypto {
+namespace tarnwick {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -23,6 +24,31 @@ void PutVint(Bytes& out, std::uint64_t value, std::size_t minLength = 1);
 std::size_t VintLength(std::uint64_t value);
 void PutBytes(Bytes& out, std::span<const std::uint8_t> data);
 void PutText(Bytes& out, const std::string& text);
+
+// Fields of a header in a plain buffer.
+inline unsigned Le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+inline std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+inline void PutLe16(unsigned char* p, unsigned value) {
+    p[0] = value & 0xff;
+    p[1] = (value >> 8) & 0xff;
+}
+inline void PutLe32(unsigned char* p, std::uint32_t value) {
+    PutLe16(p, value & 0xffff);
+    PutLe16(p + 2, value >> 16);
+}
+
+inline std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
+    return Crc32(std::span<const std::uint8_t>(data, size));
+}
+
+// A RAR 1.5-4.x block header's checksum: the low half of the CRC32 of all but its first two bytes.
+inline unsigned HeaderCrc15(const unsigned char* header, std::size_t size) {
+    return Crc32(header + 2, size - 2) & 0xffff;
+}
 
 // Reads fields from a header held in memory; every read past the end fails the reader, which
 // then returns zeros, so a parser checks ok() once after its reads.
@@ -45,4 +71,4 @@ private:
     bool ok_ = true;
 };
 
-}  // namespace tarnwick::rarcrypto
+}  // namespace tarnwick
