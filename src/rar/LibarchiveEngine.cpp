@@ -31,6 +31,7 @@ struct VolumeStream {
     std::string path;
     std::int64_t start = 0;
     int fd = -1;
+    std::vector<RarStreamEdit> edits;  // the header reader's, in file order
     std::vector<Piece> pieces;
     std::int64_t size = 0;
     std::int64_t position = 0;
@@ -50,7 +51,7 @@ bool Contains(const char* text, std::string_view part) {
 
 void CutIntoPieces(VolumeStream& volume, std::int64_t fileSize) {
     std::int64_t at = volume.start;
-    for (auto& edit : ReadRarArchive(volume.path).streamEdits) {
+    for (auto& edit : volume.edits) {
         if (edit.offset < at || edit.offset + edit.size > fileSize) continue;
         volume.pieces.push_back({at, edit.offset - at, {}});
         const auto replacementSize = static_cast<std::int64_t>(edit.replacement.size());
@@ -142,8 +143,9 @@ la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
 class LibarchiveEngine : public RarEngine {
 public:
     explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
-        for (const auto& path : set.volumes) {
-            m_state.volumes.push_back({path, 0, -1, {}, 0, 0, &m_state});
+        for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+            m_state.volumes.push_back(
+                {set.volumes[i], 0, -1, set.HeadersOf(i).streamEdits, {}, 0, 0, &m_state});
         }
         if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
         if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "rar/RarHeaderReader.h"
+
 namespace tarnwick {
 
 enum class EngineOutcome {
@@ -55,6 +57,14 @@ struct EngineEntry {
 struct VolumeSet {
     std::vector<std::string> volumes;
     std::int64_t signatureOffset = 0;
+    // Our header reader's view of each volume, in the same order, when the driver has read it: a
+    // run reads every volume's headers once and hands them on. Empty: whoever needs them reads.
+    std::vector<RarArchiveInfo> headers;
+
+    // The headers of volume i: the ones handed on, else read now.
+    RarArchiveInfo HeadersOf(std::size_t i) const {
+        return i < headers.size() ? headers[i] : ReadRarArchive(volumes[i]);
+    }
 };
 
 class RarEngine {

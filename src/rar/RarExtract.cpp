@@ -13,7 +13,7 @@
 namespace tarnwick {
 
 void CUnrarDriver::Extract(const std::string& archive) {
-    RarArchiveInfo info = ReadRarArchive(archive);
+    RarArchiveInfo info = HeadersOf(archive);
     if (!info.opened) {
         ReportMessage(RarMessage::CannotOpen, archive.c_str());
         RecordExitCode(RarExitCode::OpenError);
@@ -28,7 +28,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
         VolumeSet set = CollectVolumes(archive, true);
         std::set<std::string> encryptedNames;
         for (const auto& volume : set.volumes) {
-            for (const auto& entry : ReadRarArchive(volume).entries) {
+            for (const auto& entry : HeadersOf(volume).entries) {
                 if (entry.encrypted) encryptedNames.insert(entry.name);
             }
         }
@@ -38,7 +38,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
             if (!plain) return;
             set = *plain;
             // the plain copy shows what encrypted headers hid
-            info = ReadRarArchive(set.volumes.front());
+            info = HeadersOf(set.volumes.front());
         }
         const RarEngineKind* engineKind =
             m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);

@@ -58,6 +58,8 @@ constexpr std::uint64_t kExtraRedirection5 = rar5::kRedirectionRecord;
 constexpr std::uint64_t kRedirectionUnixLink5 = rar5::kUnixSymlink;
 constexpr std::uint64_t kRedirectionWindowsLink5 = rar5::kWindowsSymlink;
 
+std::atomic<HeaderReadObserver> g_headerReadObserver = nullptr;
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -333,7 +335,12 @@ bool RarArchiveInfo::AnyEntryEncrypted() const {
     return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.encrypted; });
 }
 
+void SetHeaderReadObserver(HeaderReadObserver observer) {
+    g_headerReadObserver = observer;
+}
+
 RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel) {
+    if (const HeaderReadObserver observer = g_headerReadObserver) observer(path);
     RarArchiveInfo info;
     const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return info;

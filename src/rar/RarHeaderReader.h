@@ -60,4 +60,9 @@ struct RarArchiveInfo {
 // Reads the headers of one file. A set cancel flag ends the walk early, before the next header.
 RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
+// Called with the path at every ReadRarArchive, on the reading thread: a seam for tests that
+// count how often a run reads a volume's headers. Null (the default) calls nothing.
+using HeaderReadObserver = void (*)(const std::string& path);
+void SetHeaderReadObserver(HeaderReadObserver observer);
+
 }  // namespace tarnwick

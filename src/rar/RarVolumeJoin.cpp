@@ -75,8 +75,7 @@ public:
         : m_out(out), m_cancel(cancel), m_progress(progress) {}
 
     // False when the join cannot go on: a write failed, a volume ends inside its data, or cancel.
-    bool JoinVolume(const std::string& volume, bool first) {
-        const RarArchiveInfo info = ReadRarArchive(volume, &m_cancel);
+    bool JoinVolume(const std::string& volume, const RarArchiveInfo& info, bool first) {
         const UniqueFd fd(::open(volume.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() < 0 || info.format != RarFormat::Rar15) return Damage();
         std::int64_t offset = info.signatureOffset + kMarkerSize;
@@ -254,7 +253,7 @@ std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set, const s
     Joiner joiner(out.Get(), cancel, progress);
     bool going = true;
     for (std::size_t i = 0; going && i < set.volumes.size(); ++i) {
-        going = joiner.JoinVolume(set.volumes[i], i == 0);
+        going = joiner.JoinVolume(set.volumes[i], set.HeadersOf(i), i == 0);
     }
     // a volume that ends inside its data ends the joined archive there too
     if ((!going && !joiner.damaged) || cancel || !joiner.Finish()) return nullptr;

@@ -177,7 +177,7 @@ RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std:
 std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
     std::string result = archive;
     try {
-        RarArchiveInfo info = ReadRarArchive(archive);
+        RarArchiveInfo info = HeadersOf(archive);
         if (!info.opened) {
             ReportMessage(RarMessage::CannotOpen, archive.c_str());
             return result;
@@ -191,7 +191,7 @@ std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
             // a self-extracting first volume has the same name and another extension
             const std::size_t dot = first.rfind('.');
             for (const auto& candidate : FilesStartingWith(first.substr(0, dot) + ".")) {
-                const RarArchiveInfo other = ReadRarArchive(candidate);
+                const RarArchiveInfo other = HeadersOf(candidate);
                 if (other.IsRar() && !other.IsLaterVolume()) {
                     first = candidate;
                     break;
@@ -220,7 +220,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
     try {
         for (const auto& volume : CollectVolumes(archive, false).volumes) {
             if (job.cancelRequested) break;
-            const RarArchiveInfo info = ReadRarArchive(volume, &job.cancelRequested);
+            const RarArchiveInfo info = HeadersOf(volume);
             if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
             for (const auto& entry : info.entries) {
                 if (job.cancelRequested) break;
@@ -240,7 +240,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
 
 VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMissing) {
     VolumeSet set;
-    RarArchiveInfo info = ReadRarArchive(first);
+    RarArchiveInfo info = HeadersOf(first);
     VolumeFlagsFromName(info, first);
     set.signatureOffset = info.signatureOffset;
     set.volumes.push_back(first);
@@ -262,11 +262,19 @@ VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMiss
             next = other;
         }
         taken.insert(next);
-        info = ReadRarArchive(next);
+        info = HeadersOf(next);
         VolumeFlagsFromName(info, next);
         set.volumes.push_back(std::move(next));
     }
+    for (const auto& volume : set.volumes) set.headers.push_back(HeadersOf(volume));
     return set;
+}
+
+RarArchiveInfo CUnrarDriver::HeadersOf(const std::string& path) {
+    if (const auto known = m_headers.find(path); known != m_headers.end()) return known->second;
+    RarArchiveInfo info = ReadRarArchive(path, &job.cancelRequested);
+    if (!job.cancelRequested) m_headers.emplace(path, info);
+    return info;
 }
 
 std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
@@ -282,9 +290,10 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
             m_encryptedSet = set;
             // Only RAR 5.0 carries a password check value; a RAR 1.5-4.x password shows only in
             // the data.
-            m_passwordUnchecked = ReadRarArchive(set.volumes.front()).format == RarFormat::Rar15;
+            m_passwordUnchecked = HeadersOf(set.volumes.front()).format == RarFormat::Rar15;
             VolumeSet plain;
             plain.volumes = m_plainCopy.plainVolumes;
+            for (const auto& volume : plain.volumes) plain.headers.push_back(HeadersOf(volume));
             return plain;
         }
         case DecryptOutcome::NeedsPassword:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ public:
     std::string destination;
 
 private:
+    // The headers of a file of this run, read at the first question only: a walk cut short by
+    // the cancel flag is not kept.
+    RarArchiveInfo HeadersOf(const std::string& path);
     // The volumes of the set that starts at first, reporting a missing one.
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
     // The one place a password reaches the engines: an encrypted set is rewritten as a private
@@ -93,6 +97,7 @@ private:
     VolumeSet m_encryptedSet;
     DecryptResult m_plainCopy;
     std::unique_ptr<ScratchSpace> m_scratch;
+    std::map<std::string, RarArchiveInfo> m_headers;
     bool m_passwordUnchecked = false;
 };
 

@@ -47,7 +47,9 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheHeaderWalk) {
 TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     TempFolder temp;
     const VolumeSet set{
-        {(temp.Path() / "set.part1.rar").string(), (temp.Path() / "set.part2.rar").string()}, 0};
+        {(temp.Path() / "set.part1.rar").string(), (temp.Path() / "set.part2.rar").string()},
+        0,
+        {}};
     WriteBackwardBlock(set.volumes[0]);
     WriteBackwardBlock(set.volumes[1]);
     std::atomic<bool> cancel = false;

@@ -75,8 +75,9 @@ TEST(HostileSizeTest, TheVolumeJoinStopsAndCallsTheSetDamaged) {
         SCOPED_TRACE(c.label);
         TempFolder temp;
         const std::atomic<bool> cancel = false;
-        const auto joined = JoinedVolumes::Join(
-            {{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0}, temp.Path().string(), cancel);
+        const auto joined =
+            JoinedVolumes::Join({{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0, {}},
+                                temp.Path().string(), cancel);
         if (c.packed != 0) {
             ASSERT_NE(joined, nullptr);
             EXPECT_TRUE(joined->Damaged());
