@@ -1,5 +1,6 @@
 #include "BenchModes.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "jobs/PathRules.h"
@@ -28,6 +29,12 @@ void PrepareUnpack(JobState& job, const std::string& archive) {
     ResetJobState(job);
 }
 
+// The password comes from the environment, never the command line, where other users see it.
+void PrepareUnpackWithPassword(JobState& job, const std::string& archive) {
+    PrepareUnpack(job, archive);
+    if (const char* password = std::getenv("TARNWICK_BENCH_PASSWORD")) job.password = password;
+}
+
 void PrepareCreate(JobState& job, const std::string& source) {
     job.sourcePath = source;
     job.createZip = true;
@@ -41,6 +48,9 @@ constexpr BenchMode kModes[] = {
     {"create-zip", "a file or folder (archive written beside it)", PrepareCreate, CreateZipWorker},
     {"unpack-rar", "a .rar archive or any volume of a set (unpacked beside it)", PrepareUnpack,
      UnpackRarWorker},
+    {"unpack-rar-password",
+     "an encrypted .rar archive or volume, password in $TARNWICK_BENCH_PASSWORD",
+     PrepareUnpackWithPassword, UnpackRarWorker},
 };
 
 }  // namespace

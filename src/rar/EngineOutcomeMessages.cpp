@@ -15,18 +15,23 @@ using enum AfterOutcome;
 // An engine that crashed, outgrew its memory limit or was killed as stuck ends the walk: what
 // was written stays, and a run that wrote nothing closes with "unknown format or damaged".
 constexpr std::array kReports = {
-    OutcomeReport{CannotOpen, RarMessage::CannotOpen, VolumePath, 6, EndWalk},
-    OutcomeReport{NotRar, RarMessage::NotRarArchive, VolumePath, 0, EndWalk},
-    OutcomeReport{ArchiveHeaderCorrupt, RarMessage::ArchiveHeaderCorrupt, None, 3, EndWalk},
-    OutcomeReport{EntryHeaderCorrupt, RarMessage::FileHeaderCorrupt, EntryName, 3, EndWalk},
-    OutcomeReport{ChecksumFailed, RarMessage::CrcFailed, EntryName, 3, NextEntry},
-    OutcomeReport{DataCorrupt, RarMessage::CrcFailed, EntryName, 3, NextEntry},
-    OutcomeReport{UnexpectedEnd, RarMessage::UnexpectedEnd, None, 1, EndWalk},
-    OutcomeReport{Unsupported, RarMessage::BadArchive, VolumePath, 2, EndWalk},
-    OutcomeReport{OutOfMemory, RarMessage::NotEnoughMemory, None, 8, StopRun},
-    OutcomeReport{ReadFailed, RarMessage::ReadError, VolumePath, 2, StopRun},
-    OutcomeReport{Stalled, RarMessage::BadArchive, VolumePath, 2, EndWalk},
-    OutcomeReport{EngineLost, RarMessage::BadArchive, VolumePath, 2, EndWalk},
+    OutcomeReport{CannotOpen, RarMessage::CannotOpen, VolumePath, RarExitCode::OpenError, EndWalk},
+    OutcomeReport{NotRar, RarMessage::NotRarArchive, VolumePath, RarExitCode::Success, EndWalk},
+    OutcomeReport{ArchiveHeaderCorrupt, RarMessage::ArchiveHeaderCorrupt, None,
+                  RarExitCode::CrcError, EndWalk},
+    OutcomeReport{EntryHeaderCorrupt, RarMessage::FileHeaderCorrupt, EntryName,
+                  RarExitCode::CrcError, EndWalk},
+    OutcomeReport{ChecksumFailed, RarMessage::CrcFailed, EntryName, RarExitCode::CrcError,
+                  NextEntry},
+    OutcomeReport{DataCorrupt, RarMessage::CrcFailed, EntryName, RarExitCode::CrcError, NextEntry},
+    OutcomeReport{UnexpectedEnd, RarMessage::UnexpectedEnd, None, RarExitCode::Warning, EndWalk},
+    OutcomeReport{Unsupported, RarMessage::BadArchive, VolumePath, RarExitCode::FatalError,
+                  EndWalk},
+    OutcomeReport{OutOfMemory, RarMessage::NotEnoughMemory, None, RarExitCode::OutOfMemory,
+                  StopRun},
+    OutcomeReport{ReadFailed, RarMessage::ReadError, VolumePath, RarExitCode::FatalError, StopRun},
+    OutcomeReport{Stalled, RarMessage::BadArchive, VolumePath, RarExitCode::FatalError, EndWalk},
+    OutcomeReport{EngineLost, RarMessage::BadArchive, VolumePath, RarExitCode::FatalError, EndWalk},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
+#include "rar/RarExitCode.h"
 
 namespace tarnwick {
 
@@ -19,7 +20,7 @@ struct OutcomeReport {
     EngineOutcome outcome;
     RarMessage message;
     MessageSubject subject;
-    int exitCode;  // 0: none
+    RarExitCode exitCode;  // Success: the run's code stays as it is
     AfterOutcome after;
 };
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "output/UniqueFd.h"
 #include "rar/EngineWire.h"
 #include "rar/RarEngine.h"
-#include "output/UniqueFd.h"
 
 namespace tarnwick {
 

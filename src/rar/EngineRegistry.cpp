@@ -12,8 +12,8 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<std::string, RarEngineFactory, std::less<>> engines = {
-        {std::string(kLibarchiveEngine), OpenLibarchiveEngine},
-        {std::string(kLibunarrEngine), OpenLibunarrEngine},
+        {std::string(kLibarchiveEngine.name), OpenLibarchiveEngine},
+        {std::string(kLibunarrEngine.name), OpenLibunarrEngine},
     };
 };
 

@@ -9,9 +9,6 @@
 
 namespace tarnwick {
 
-inline constexpr std::string_view kLibarchiveEngine = "libarchive";
-inline constexpr std::string_view kLibunarrEngine = "libunarr";
-
 // Adds or replaces an engine. Call it before main's RunEngineHostIfAsked (a static object's
 // constructor will do) so that the host knows the engine too. Returns true.
 bool RegisterRarEngine(std::string name, RarEngineFactory open);

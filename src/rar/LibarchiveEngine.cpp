@@ -32,8 +32,8 @@ struct Piece {
 struct VolumeStream {
     std::string path;
     std::int64_t start = 0;
-    std::vector<RarStreamEdit> edits;
     int fd = -1;
+    std::vector<RarStreamEdit> edits;  // the header reader's, in file order
     std::vector<Piece> pieces;
     std::int64_t size = 0;
     std::int64_t position = 0;
@@ -145,11 +145,11 @@ la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
 class LibarchiveEngine : public RarEngine {
 public:
     explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
-        for (const auto& path : set.volumes) {
-            RarArchiveInfo info = ReadRarArchive(path);
+        for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+            RarArchiveInfo info = set.HeadersOf(i);
             NoteFileCopies(info);
             m_state.volumes.push_back(
-                {path, 0, std::move(info.streamEdits), -1, {}, 0, 0, &m_state});
+                {set.volumes[i], 0, -1, std::move(info.streamEdits), {}, 0, 0, &m_state});
         }
         if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
         if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();

@@ -71,8 +71,10 @@ public:
     explicit LibunarrEngine(const VolumeSet& set)
         : m_path(set.volumes.empty() ? std::string() : set.volumes.front()),
           m_mapped(m_path, set.signatureOffset) {
-        for (auto& header : ReadRarArchive(m_path).entries) {
-            m_headers.emplace(header.headerOffset, std::move(header));
+        if (!set.volumes.empty()) {
+            for (auto& header : set.HeadersOf(0).entries) {
+                m_headers.emplace(header.headerOffset, std::move(header));
+            }
         }
         m_nextFolder = m_headers.begin();
     }

@@ -11,4 +11,11 @@ namespace tarnwick {
 
 std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set);
 
+inline constexpr RarEngineKind kLibunarrEngine = {"libunarr",
+                                                  {.rar15 = true,
+                                                   .rar15Solid = true,
+                                                   .rar50 = false,
+                                                   .volumeSets = false,
+                                                   .mapsWholeArchive = true}};
+
 }  // namespace tarnwick

@@ -10,7 +10,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "rar/RarHeaderReader.h"
 
 namespace tarnwick {
 
@@ -56,6 +59,14 @@ struct EngineEntry {
 struct VolumeSet {
     std::vector<std::string> volumes;
     std::int64_t signatureOffset = 0;
+    // Our header reader's view of each volume, in the same order, when the driver has read it: a
+    // run reads every volume's headers once and hands them on. Empty: whoever needs them reads.
+    std::vector<RarArchiveInfo> headers;
+
+    // The headers of volume i: the ones handed on, else read now.
+    RarArchiveInfo HeadersOf(std::size_t i) const {
+        return i < headers.size() ? headers[i] : ReadRarArchive(volumes[i]);
+    }
 };
 
 class RarEngine {
@@ -74,5 +85,22 @@ public:
 };
 
 using RarEngineFactory = std::unique_ptr<RarEngine> (*)(const VolumeSet&);
+
+// What an engine can read. The driver chooses an engine by these and prepares the input it needs
+// (a joined set for an engine that reads single archives only); it never asks which library it is.
+struct RarEngineTraits {
+    bool rar15 = false;             // reads RAR 1.5-4.x archives
+    bool rar15Solid = false;        // ... solid ones included
+    bool rar50 = false;             // reads RAR 5.0 archives, solid ones included
+    bool volumeSets = false;        // follows a volume set itself; without it a set is joined first
+    bool mapsWholeArchive = false;  // maps the archive into memory: its size counts as memory
+};
+
+// An engine as the driver knows it: the name it is opened by in the engine host
+// (EngineRegistry.h) and what it can read.
+struct RarEngineKind {
+    std::string_view name;
+    RarEngineTraits traits;
+};
 
 }  // namespace tarnwick

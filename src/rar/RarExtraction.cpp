@@ -8,12 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "rar/RarExtraction.h"
+
 #include "output/DiskWriter.h"
 #include "output/OutputFailure.h"
-#include "rar/EngineMemoryRule.h"
 #include "rar/EngineOutcomeMessages.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineRegistry.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/UnrarDriver.h"
 
@@ -22,33 +21,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kLongestLinkTarget = 64 * 1024;
-
-// libarchive reads RAR 5.0, volume sets included; libunarr reads RAR 1.5-4.x, solid archives
-// and streams libarchive decodes wrongly included, and their volume sets once joined into one
-// archive. RAR 1.4 has no engine (empty name).
-std::string_view EngineFor(const RarArchiveInfo& info) {
-    if (info.format == RarFormat::Rar50) return kLibarchiveEngine;
-    if (info.format == RarFormat::Rar15) return kLibunarrEngine;
-    return {};
-}
-
-// What the set's headers say its engine needs; libunarr maps the whole archive into memory.
-std::uint64_t MemoryAllowanceFor(const VolumeSet& set, std::string_view engine) {
-    EngineMemoryDemand demand;
-    for (const auto& volume : set.volumes) {
-        AddDemandOf(ReadRarArchive(volume), demand);
-        std::error_code error;
-        const auto size = std::filesystem::file_size(volume, error);
-        if (engine == kLibunarrEngine && !error)
-            demand.mappedBytes += static_cast<std::int64_t>(size);
-    }
-    return EngineMemoryAllowance(demand);
-}
-
-// Entries made before RAR 2.9 use a cipher of their own, which neither we nor the engines read.
-bool HasOldEncryption(const RarEntryHeader& entry) {
-    return entry.encrypted && entry.version < 29;
-}
 
 class ExtractionRun {
 public:
@@ -105,7 +77,7 @@ private:
             }
             if (m_oldEncryptedNames.contains(entry.name)) {
                 m_driver.ReportMessage(RarMessage::OldEncryptionUnsupported, entry.name.c_str());
-                m_driver.RecordExitCode(3);
+                m_driver.RecordExitCode(RarExitCode::CrcError);
                 continue;
             }
             // a library may take the data of an entry marked encrypted for plain text
@@ -128,8 +100,8 @@ private:
 
     AfterOutcome Failed(EngineOutcome outcome, const std::string& entryName) {
         if (outcome == EngineOutcome::Stalled && m_driver.job.cancelRequested) {
-            m_driver.RecordExitCode(255);
-            StopRun(255);
+            m_driver.RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
         }
         // an engine that cannot read encrypted data says so in its own words
         if (outcome == EngineOutcome::PasswordNeeded || (m_encrypted && !m_havePassword)) {
@@ -157,7 +129,7 @@ private:
                 break;
         }
         m_driver.ReportMessage(report.message, subject.c_str());
-        if (report.exitCode != 0) m_driver.RecordExitCode(report.exitCode);
+        if (report.exitCode != RarExitCode::Success) m_driver.RecordExitCode(report.exitCode);
         if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
         return report.after;
     }
@@ -169,16 +141,16 @@ private:
         switch (failure.step) {
             case OutputStep::UnsafeName:
                 m_driver.ReportMessage(RarMessage::InvalidFileName, storedName.c_str());
-                m_driver.RecordExitCode(5);
+                m_driver.RecordExitCode(RarExitCode::WriteError);
                 return;
             case OutputStep::NoSpace:
                 m_driver.AddError(failure.Text());
-                m_driver.RecordExitCode(5);
-                StopRun(5);
+                m_driver.RecordExitCode(RarExitCode::WriteError);
+                StopRun(RarExitCode::WriteError);
             case OutputStep::WriteFile:
                 m_driver.ReportMessage(RarMessage::WriteError, failure.path.c_str());
-                m_driver.RecordExitCode(5);
-                StopRun(5);
+                m_driver.RecordExitCode(RarExitCode::WriteError);
+                StopRun(RarExitCode::WriteError);
             case OutputStep::OpenFolder:
                 m_driver.ReportMessage(RarMessage::CannotCreateFolder, failure.path.c_str());
                 break;
@@ -190,7 +162,7 @@ private:
                                        failure.path.c_str());
                 break;
         }
-        m_driver.RecordExitCode(9);
+        m_driver.RecordExitCode(RarExitCode::CreateError);
     }
 
     static std::optional<timespec> TimeOf(const EngineEntry& entry) {
@@ -291,97 +263,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RarEngine> CUnrarDriver::StartEngine(const std::string& name,
-                                                     const VolumeSet& set) {
-    if (m_settings.isolation == EngineIsolation::InProcess) {
-        const RarEngineFactory open = FindRarEngine(name);
-        return open ? open(set) : nullptr;
-    }
-    return std::make_unique<EngineProcess>(name, set, MemoryAllowanceFor(set, name),
-                                           job.cancelRequested, m_settings.stallLimit);
-}
-
-void CUnrarDriver::Extract(const std::string& archive) {
-    RarArchiveInfo info = ReadRarArchive(archive);
-    if (!info.opened) {
-        ReportMessage(RarMessage::CannotOpen, archive.c_str());
-        RecordExitCode(6);
-    } else if (!info.IsRar()) {
-        ReportMessage(RarMessage::NotRarArchive, archive.c_str());
-    } else if (info.encryptedHeaders && m_password.empty()) {
-        OnPasswordNeeded();
-    }
-    int written = 0;
-    bool oldEncryption = false;  // entries we cannot decrypt, each reported on its own
-    std::unique_ptr<JoinedVolumes> joined;
-    if (info.IsRar()) {
-        VolumeSet set = CollectVolumes(archive, true);
-        std::set<std::string> encryptedNames, oldEncryptedNames;
-        for (const auto& volume : set.volumes) {
-            for (const auto& entry : ReadRarArchive(volume).entries) {
-                if (HasOldEncryption(entry)) {
-                    oldEncryption = true;
-                    oldEncryptedNames.insert(entry.name);
-                } else if (entry.encrypted) {
-                    encryptedNames.insert(entry.name);
-                }
-            }
-        }
-        const bool encryptedEntries = info.encryptedHeaders || !encryptedNames.empty();
-        if (encryptedEntries && !m_password.empty()) {
-            const auto plain = ApplyPassword(set, m_password);
-            if (!plain) return;
-            set = *plain;
-            // the plain copy shows what encrypted headers hid
-            info = ReadRarArchive(set.volumes.front());
-        }
-        const std::string engineName(m_settings.engineOverride.empty() ? EngineFor(info)
-                                                                       : m_settings.engineOverride);
-        // libunarr reads one archive only: a volume set is joined into one first
-        if (engineName == kLibunarrEngine && (info.volume || set.volumes.size() > 1)) {
-            joined = JoinedVolumes::Join(set, job.cancelRequested);
-            if (!joined) {
-                if (job.cancelRequested) {
-                    RecordExitCode(255);
-                    StopRun(255);
-                }
-                ReportMessage(RarMessage::WriteError,
-                              std::filesystem::temp_directory_path().c_str());
-                RecordExitCode(5);
-                return;
-            }
-            set = joined->Set();
-        }
-        if (!engineName.empty()) {
-            std::string continued;
-            if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
-                continued = info.entries.front().name;
-                ReportMessage(RarMessage::StartFromPreviousVolume, continued.c_str());
-                RecordExitCode(6);
-            }
-            const std::unique_ptr<RarEngine> engine = StartEngine(engineName, set);
-            if (engine) {
-                ExtractionRun run(*this, *engine, joined.get(), encryptedEntries,
-                                  std::move(encryptedNames), std::move(oldEncryptedNames),
-                                  !m_password.empty());
-                written = run.WalkEntries(continued);
-            } else {
-                ReportMessage(RarMessage::CannotOpen, archive.c_str());
-                RecordExitCode(6);
-            }
-        } else {
-            ReportMessage(RarMessage::NeedNewerRar, 1, 5);
-        }
-    }
-    // a library may pass over a header it should have refused; ours does not
-    if ((info.headerDamaged || (joined && joined->Damaged())) && job.errors.empty()) {
-        ReportMessage(RarMessage::ArchiveHeaderCorrupt);
-        RecordExitCode(3);
-    }
-    if (written == 0 && !oldEncryption) {
-        ReportMessage(RarMessage::NoFilesToExtract);
-        RecordExitCode(10);
-    }
+int WriteEntries(CUnrarDriver& driver, RarEngine& engine, const JoinedVolumes* joined,
+                 bool archiveHasEncryptedEntries, std::set<std::string> encryptedNames,
+                 std::set<std::string> oldEncryptedNames, bool havePassword,
+                 const std::string& continuedEntry) {
+    ExtractionRun run(driver, engine, joined, archiveHasEncryptedEntries, std::move(encryptedNames),
+                      std::move(oldEncryptedNames), havePassword);
+    return run.WalkEntries(continuedEntry);
 }
 
 }  // namespace tarnwick

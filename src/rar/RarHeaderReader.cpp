@@ -7,60 +7,59 @@
 #include <string_view>
 #include <utility>
 
-#include "rar/RarBytes.h"
 #include "rar/RarUnicodeName.h"
+#include "rar/format/ByteCodec.h"
+#include "rar/format/Rar3Format.h"
+#include "rar/format/Rar5Format.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr std::int64_t kSfxSearchLimit = 1024 * 1024;
-constexpr std::string_view kSignature14("RE~^", 4);
-constexpr std::string_view kSignature15("Rar!\x1a\x07\x00", 7);
-constexpr std::string_view kSignature50("Rar!\x1a\x07\x01\x00", 8);
+// RAR 1.5 to 4.x block types and flags, in this reader's words.
+constexpr int kMainBlock = rar3::kMain;
+constexpr int kFileBlock = rar3::kFile;
+constexpr int kEndBlock = rar3::kEnd;
+constexpr unsigned kMainVolume = rar3::kVolume;
+constexpr unsigned kMainSolid = rar3::kSolid;
+constexpr unsigned kMainNewNaming = rar3::kNewNumbering;
+constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
+constexpr unsigned kMainFirstVolume = rar3::kFirstVolume;
+constexpr unsigned kFileSplitBefore = rar3::kSplitBefore;
+constexpr unsigned kFileSplitAfter = rar3::kSplitAfter;
+constexpr unsigned kFileEncrypted = rar3::kEncrypted;
+constexpr unsigned kFileFolderMask = rar3::kFolderMask;
+constexpr unsigned kFileLarge = rar3::kLargeSizes;
+constexpr unsigned kFileUnicode = rar3::kUnicodeName;
+constexpr unsigned kEndNextVolume = rar3::kMoreVolumes;
+constexpr int kHostUnix = rar3::kHostUnix;
 
-// RAR 1.5 to 4.x block types and flags.
-constexpr int kMainBlock = 0x73;
-constexpr int kFileBlock = 0x74;
-constexpr int kEndBlock = 0x7b;
-constexpr unsigned kMainVolume = 0x0001;
-constexpr unsigned kMainSolid = 0x0008;
-constexpr unsigned kMainNewNaming = 0x0010;
-constexpr unsigned kMainEncryptedHeaders = 0x0080;
-constexpr unsigned kMainFirstVolume = 0x0100;
-constexpr unsigned kFileSplitBefore = 0x0001;
-constexpr unsigned kFileSplitAfter = 0x0002;
-constexpr unsigned kFileEncrypted = 0x0004;
-constexpr unsigned kFileFolderMask = 0x00e0;
-constexpr unsigned kFileLarge = 0x0100;
-constexpr unsigned kFileUnicode = 0x0200;
-constexpr unsigned kEndNextVolume = 0x0001;
-constexpr int kHostUnix = 3;
-
-// RAR 5.0 header types and flags.
-constexpr std::uint64_t kMain5 = 1;
-constexpr std::uint64_t kFile5 = 2;
-constexpr std::uint64_t kEncryption5 = 4;
-constexpr std::uint64_t kEnd5 = 5;
-constexpr std::uint64_t kHasExtra5 = 0x01;
-constexpr std::uint64_t kHasData5 = 0x02;
-constexpr std::uint64_t kSkipIfUnknown5 = 0x04;
-constexpr std::uint64_t kSplitBefore5 = 0x08;
-constexpr std::uint64_t kSplitAfter5 = 0x10;
-constexpr std::uint64_t kMainVolume5 = 0x01;
-constexpr std::uint64_t kMainNumbered5 = 0x02;
-constexpr std::uint64_t kMainSolid5 = 0x04;
-constexpr std::uint64_t kFileFolder5 = 0x01;
-constexpr std::uint64_t kFileHasTime5 = 0x02;
-constexpr std::uint64_t kFileHasCrc5 = 0x04;
-constexpr std::uint64_t kFileSizeUnknown5 = 0x08;
+// RAR 5.0 header types and flags, in this reader's words.
+constexpr std::uint64_t kMain5 = rar5::kMain;
+constexpr std::uint64_t kFile5 = rar5::kFile;
+constexpr std::uint64_t kEncryption5 = rar5::kEncryption;
+constexpr std::uint64_t kEnd5 = rar5::kEnd;
+constexpr std::uint64_t kHasExtra5 = rar5::kHasExtra;
+constexpr std::uint64_t kHasData5 = rar5::kHasData;
+constexpr std::uint64_t kSkipIfUnknown5 = rar5::kSkipIfUnknown;
+constexpr std::uint64_t kSplitBefore5 = rar5::kSplitBefore;
+constexpr std::uint64_t kSplitAfter5 = rar5::kSplitAfter;
+constexpr std::uint64_t kMainVolume5 = rar5::kVolume;
+constexpr std::uint64_t kMainNumbered5 = rar5::kVolumeNumber;
+constexpr std::uint64_t kMainSolid5 = rar5::kSolid;
+constexpr std::uint64_t kFileFolder5 = rar5::kFolder;
+constexpr std::uint64_t kFileHasTime5 = rar5::kHasTime;
+constexpr std::uint64_t kFileHasCrc5 = rar5::kHasCrc;
+constexpr std::uint64_t kFileSizeUnknown5 = rar5::kSizeUnknown;
 // Sizes above this are taken for damage: sums and offsets built from them must not overflow.
 constexpr std::uint64_t kLargestSize = INT64_MAX / 4;
-constexpr std::uint64_t kEndNotLast5 = 0x01;
-constexpr std::uint64_t kExtraEncryption5 = 1;
-constexpr std::uint64_t kExtraRedirection5 = 5;
-constexpr std::uint64_t kRedirectionUnixLink5 = 1;
-constexpr std::uint64_t kRedirectionWindowsLink5 = 2;
-constexpr std::uint64_t kRedirectionFileCopy5 = 5;
+constexpr std::uint64_t kEndNotLast5 = rar5::kMoreVolumes;
+constexpr std::uint64_t kExtraEncryption5 = rar5::kCryptRecord;
+constexpr std::uint64_t kExtraRedirection5 = rar5::kRedirectionRecord;
+constexpr std::uint64_t kRedirectionUnixLink5 = rar5::kUnixSymlink;
+constexpr std::uint64_t kRedirectionWindowsLink5 = rar5::kWindowsSymlink;
+constexpr std::uint64_t kRedirectionFileCopy5 = rar5::kFileCopy;
+
+std::atomic<HeaderReadObserver> g_headerReadObserver = nullptr;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -98,53 +97,6 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
 };
-
-// A RAR 1.5-4.x main header right after the marker, with a matching checksum, tells a real
-// archive apart from a signature that merely appears inside a self-extracting module.
-bool ValidMainHeader15(std::FILE* file, std::int64_t offset) {
-    unsigned char head[7];
-    if (!ReadAt(file, offset, head, sizeof head) || head[2] != kMainBlock) return false;
-    const unsigned size = Le16(head + 5);
-    if (size < 7) return false;
-    std::vector<unsigned char> block(size);
-    if (!ReadAt(file, offset, block.data(), size)) return false;
-    return BlockCrc15(block.data(), size) == Le16(head);
-}
-
-bool ValidHeader50(std::FILE* file, std::int64_t offset) {
-    unsigned char head[16] = {};
-    if (!ReadAt(file, offset, head, 7)) return false;
-    VintReader reader(head + 4, 3);
-    const auto size = reader.Next();
-    if (!size || *size == 0 || *size > 1024 * 1024) return false;
-    std::vector<unsigned char> block(reader.Position() + *size);
-    if (!ReadAt(file, offset + 4, block.data(), block.size())) return false;
-    return Crc32(block.data(), block.size()) == Le32(head);
-}
-
-void FindSignature(std::FILE* file, RarArchiveInfo& info) {
-    std::vector<char> window(kSfxSearchLimit + kSignature50.size());
-    fseeko(file, 0, SEEK_SET);
-    const std::size_t got = std::fread(window.data(), 1, window.size(), file);
-    const std::string_view text(window.data(), got);
-    for (std::size_t at = 0; at < got && at < std::size_t(kSfxSearchLimit); ++at) {
-        const std::string_view rest = text.substr(at);
-        const auto offset = static_cast<std::int64_t>(at);
-        if (rest.starts_with(kSignature50) &&
-            (at == 0 || ValidHeader50(file, offset + kSignature50.size()))) {
-            info.format = RarFormat::Rar50;
-        } else if (rest.starts_with(kSignature15) &&
-                   (at == 0 || ValidMainHeader15(file, offset + kSignature15.size()))) {
-            info.format = RarFormat::Rar15;
-        } else if (at == 0 && rest.starts_with(kSignature14)) {
-            info.format = RarFormat::Rar14;
-        } else {
-            continue;
-        }
-        info.signatureOffset = offset;
-        return;
-    }
-}
 
 void ReadRar14(std::FILE* file, RarArchiveInfo& info) {
     unsigned char head[7];
@@ -241,21 +193,6 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
     }
 }
 
-std::string Vint(std::uint64_t value) {
-    std::string bytes;
-    for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<char>((value & 0x7f) | 0x80));
-    bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
-// A whole RAR 5.0 block around body: its checksum, its size, then the body.
-std::string Block50(const std::string& body) {
-    std::string block = Vint(body.size()) + body;
-    unsigned char crc[4];
-    PutLe32(crc, Crc32(reinterpret_cast<const unsigned char*>(block.data()), block.size()));
-    return std::string(reinterpret_cast<const char*>(crc), sizeof crc) + block;
-}
-
 // The main header's fields without the extra area, when the header holds bytes beyond both.
 std::optional<std::string> ShortMainHeader50(VintReader main, std::uint64_t blockFlags,
                                              std::uint64_t extraSize) {
@@ -266,9 +203,11 @@ std::optional<std::string> ShortMainHeader50(VintReader main, std::uint64_t bloc
     if ((blockFlags & kHasData5) || !archiveFlags || !volumeNumber || extraSize >= main.Left()) {
         return std::nullopt;
     }
-    std::string body = Vint(kMain5) + Vint(blockFlags & ~kHasExtra5) + Vint(*archiveFlags);
-    if (*archiveFlags & kMainNumbered5) body += Vint(*volumeNumber);
-    return Block50(body);
+    rar5::Block shorter{kMain5, blockFlags & ~kHasExtra5, {}, {}, 0};
+    PutVint(shorter.body, *archiveFlags);
+    if (*archiveFlags & kMainNumbered5) PutVint(shorter.body, *volumeNumber);
+    const Bytes header = rar5::EncodeBlock(shorter);
+    return std::string(header.begin(), header.end());
 }
 
 void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t blockFlags,
@@ -415,12 +354,19 @@ bool RarArchiveInfo::AnyEntryEncrypted() const {
     return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.encrypted; });
 }
 
+void SetHeaderReadObserver(HeaderReadObserver observer) {
+    g_headerReadObserver = observer;
+}
+
 RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel) {
+    if (const HeaderReadObserver observer = g_headerReadObserver) observer(path);
     RarArchiveInfo info;
     const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return info;
     info.opened = true;
-    FindSignature(file.get(), info);
+    const RarSignature signature = FindRarSignature(file.get());
+    info.format = signature.format;
+    info.signatureOffset = signature.offset;
     switch (info.format) {
         case RarFormat::Rar14:
             ReadRar14(file.get(), info);

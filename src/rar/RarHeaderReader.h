@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick {
+#include "rar/format/RarSignature.h"
 
-enum class RarFormat {
-    None,   // no RAR signature within the first MiB
-    Rar14,  // "RE~^"
-    Rar15,  // RAR 1.5 to 4.x
-    Rar50,
-};
+namespace tarnwick {
 
 struct RarEntryHeader {
     std::int64_t headerOffset = 0;  // from the signature, as the engines count
@@ -73,5 +68,10 @@ struct RarArchiveInfo {
 
 // Reads the headers of one file. A set cancel flag ends the walk early, before the next header.
 RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+
+// Called with the path at every ReadRarArchive, on the reading thread: a seam for tests that
+// count how often a run reads a volume's headers. Null (the default) calls nothing.
+using HeaderReadObserver = void (*)(const std::string& path);
+void SetHeaderReadObserver(HeaderReadObserver observer);
 
 }  // namespace tarnwick

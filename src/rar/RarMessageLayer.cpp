@@ -28,8 +28,8 @@ void CUnrarDriver::ReportMessage(RarMessage id, ...) {
             AddError("Corrupt archive: " + archiveName);
             break;
         case MessageAction::WrongPassword:
-            exitCode = 12;
-            StopRun(12);
+            exitCode = RarExitCode::WrongPassword;
+            StopRun(RarExitCode::WrongPassword);
         case MessageAction::RecordWithArchiveName:
             AddError(archiveName + ": " + text);
             break;
@@ -47,14 +47,14 @@ void CUnrarDriver::AddError(std::string text) {
 }
 
 void CUnrarDriver::OnPasswordNeeded() {
-    exitCode = 11;
-    StopRun(11);
+    exitCode = RarExitCode::PasswordNeeded;
+    StopRun(RarExitCode::PasswordNeeded);
 }
 
 void CUnrarDriver::OnDataWritten(std::int64_t length) {
     if (job.cancelRequested) {
-        if (exitCode == 0) exitCode = 255;
-        StopRun(255);
+        if (exitCode == RarExitCode::Success) exitCode = RarExitCode::UserStopped;
+        StopRun(RarExitCode::UserStopped);
     }
     job.bytesDone += length;
     sink.ReportProgress();

@@ -10,27 +10,28 @@
 #include <vector>
 
 #include "output/UniqueFd.h"
-#include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarUnicodeName.h"
+#include "rar/format/ByteCodec.h"
+#include "rar/format/Rar3Format.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr std::int64_t kMarkerSize = 7;
-constexpr int kMainBlock = 0x73;
-constexpr int kFileBlock = 0x74;
-constexpr int kEndBlock = 0x7b;
-constexpr unsigned kSkipIfUnknown = 0x4000;
-constexpr unsigned kSplitBefore = 0x0001;
-constexpr unsigned kSplitAfter = 0x0002;
-constexpr unsigned kUnicodeName = 0x0200;
-constexpr unsigned kLarge = 0x0100;
-constexpr unsigned kMainEncryptedHeaders = 0x0080;
+constexpr std::int64_t kMarkerSize = kSignature15.size();
+constexpr int kMainBlock = rar3::kMain;
+constexpr int kFileBlock = rar3::kFile;
+constexpr int kEndBlock = rar3::kEnd;
+constexpr unsigned kSkipIfUnknown = rar3::kSkipIfUnknown;
+constexpr unsigned kSplitBefore = rar3::kSplitBefore;
+constexpr unsigned kSplitAfter = rar3::kSplitAfter;
+constexpr unsigned kUnicodeName = rar3::kUnicodeName;
+constexpr unsigned kLarge = rar3::kLargeSizes;
+constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
 // volume, new naming and first volume: none of them holds for the joined archive
-constexpr unsigned kMainVolumeFlags = 0x0001 | 0x0010 | 0x0100;
-constexpr std::size_t kFileHeaderFixed = 32;
-constexpr std::size_t kLargeFields = 8;
+constexpr unsigned kMainVolumeFlags = rar3::kVolume | rar3::kNewNumbering | rar3::kFirstVolume;
+constexpr std::size_t kFileHeaderFixed = rar3::kFileFixedSize;
+constexpr std::size_t kLargeFields = rar3::kLargeSizesSize;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 bool ReadAt(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size) {
@@ -70,11 +71,11 @@ struct SplitEntry {
 
 class Joiner {
 public:
-    Joiner(int out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel) {}
+    Joiner(int out, const std::atomic<bool>& cancel, const JoinedVolumes::Progress& progress)
+        : m_out(out), m_cancel(cancel), m_progress(progress) {}
 
     // False when the join cannot go on: a write failed, a volume ends inside its data, or cancel.
-    bool JoinVolume(const std::string& volume, bool first) {
-        const RarArchiveInfo info = ReadRarArchive(volume, &m_cancel);
+    bool JoinVolume(const std::string& volume, const RarArchiveInfo& info, bool first) {
         const UniqueFd fd(::open(volume.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() < 0 || info.format != RarFormat::Rar15) return Damage();
         std::int64_t offset = info.signatureOffset + kMarkerSize;
@@ -225,32 +226,34 @@ private:
             if (put <= 0) return false;
             data += put;
             size -= static_cast<std::size_t>(put);
+            if (m_progress) m_progress(put);
         }
         return true;
     }
 
     int m_out;
     const std::atomic<bool>& m_cancel;
+    const JoinedVolumes::Progress& m_progress;
     std::optional<SplitEntry> m_pending;
     std::vector<unsigned char> m_buffer = std::vector<unsigned char>(kCopyBlock);
 };
 
 }  // namespace
 
-std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set,
-                                                   const std::atomic<bool>& cancel) {
+std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set, const std::string& folder,
+                                                   const std::atomic<bool>& cancel,
+                                                   const Progress& progress) {
     if (set.volumes.empty()) return nullptr;
     std::unique_ptr<JoinedVolumes> joined(new JoinedVolumes);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarnwick-volumes-XXXXXX").string();
-    const UniqueFd out(::mkstemp(pattern.data()));
+    const std::string path = (std::filesystem::path(folder) / "joined.rar").string();
+    const UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) return nullptr;
-    joined->m_path = pattern;
+    joined->m_path = path;
     joined->m_firstVolume = set.volumes.front();
-    Joiner joiner(out.Get(), cancel);
+    Joiner joiner(out.Get(), cancel, progress);
     bool going = true;
     for (std::size_t i = 0; going && i < set.volumes.size(); ++i) {
-        going = joiner.JoinVolume(set.volumes[i], i == 0);
+        going = joiner.JoinVolume(set.volumes[i], set.HeadersOf(i), i == 0);
     }
     // a volume that ends inside its data ends the joined archive there too
     if ((!going && !joiner.damaged) || cancel || !joiner.Finish()) return nullptr;

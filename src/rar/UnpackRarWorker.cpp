@@ -13,7 +13,7 @@ void UnpackRarWorkerWithSettings(JobState& job, JobSink& sink, const DriverSetti
         sink.Post(UWM_JOB_DONE);
         return;
     }
-    int code = 0;
+    RarExitCode code = RarExitCode::Success;
     {
         CUnrarDriver driver(job, sink, settings);
         job.bytesDone = 0;
@@ -22,9 +22,9 @@ void UnpackRarWorkerWithSettings(JobState& job, JobSink& sink, const DriverSetti
         code = driver.Run(source, FolderOf(source), job.password);
     }
     // Only the password codes choose the message; success or failure is read from the errors.
-    if (code == 11) {
+    if (code == RarExitCode::PasswordNeeded) {
         sink.Post(UWM_NEED_PASSWORD);
-    } else if (code == 12) {
+    } else if (code == RarExitCode::WrongPassword) {
         sink.Post(UWM_WRONG_PASSWORD);
     } else {
         sink.Post(UWM_JOB_DONE);

@@ -17,6 +17,20 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMostVolumes = 100000;
 
+std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
+
+std::int64_t SizeOfFiles(const std::vector<std::string>& paths) {
+    std::int64_t total = 0;
+    for (const auto& path : paths) {
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        if (!error) total = SaturatingSum(total, static_cast<std::int64_t>(size));
+    }
+    return total;
+}
+
 bool Exists(const std::string& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
@@ -79,30 +93,44 @@ void VolumeFlagsFromName(RarArchiveInfo& info, const std::string& path) {
     info.hasNextVolume = Exists(NextVolumeAfter(path, info.newNaming));
 }
 
+// A code of the list in RarExitCode.h rather than a value some engine made up.
+bool IsNamedExitCode(RarExitCode code) {
+    const int value = static_cast<int>(code);
+    return (value >= static_cast<int>(RarExitCode::Success) &&
+            value <= static_cast<int>(RarExitCode::WrongPassword)) ||
+           code == RarExitCode::UserStopped;
+}
+
 }  // namespace
 
-void StopRun(int code) {
+void StopRun(RarExitCode code) {
     throw RarExit{code};
 }
 
 CUnrarDriver::CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings)
     : job(job), sink(sink), m_settings(settings) {}
 
-void CUnrarDriver::RecordExitCode(int code) {
-    if (code == 1 || code == 255) {
-        if (exitCode == 0) exitCode = code;
-    } else if (code == 2) {
-        if (exitCode == 0 || exitCode == 1) exitCode = 2;
-    } else {
-        exitCode = code;
+void CUnrarDriver::RecordExitCode(RarExitCode code) {
+    switch (code) {
+        case RarExitCode::Warning:
+        case RarExitCode::UserStopped:
+            if (exitCode == RarExitCode::Success) exitCode = code;
+            break;
+        case RarExitCode::FatalError:
+            if (exitCode == RarExitCode::Success || exitCode == RarExitCode::Warning) {
+                exitCode = code;
+            }
+            break;
+        default:
+            exitCode = code;
     }
 }
 
-void CUnrarDriver::AcceptStop(int code) {
-    if (code == 8) {
-        RecordExitCode(8);
+void CUnrarDriver::AcceptStop(RarExitCode code) {
+    if (code == RarExitCode::OutOfMemory) {
+        RecordExitCode(code);
         ReportMessage(RarMessage::NotEnoughMemory);
-    } else if ((code >= 0 && code <= 12) || code == 255) {
+    } else if (IsNamedExitCode(code)) {
         RecordExitCode(code);
     } else {
         RecordExitCode(code);
@@ -111,11 +139,11 @@ void CUnrarDriver::AcceptStop(int code) {
 }
 
 void CUnrarDriver::AcceptFailure() {
-    if (exitCode == 0 || exitCode == 1) exitCode = 2;
+    RecordExitCode(RarExitCode::FatalError);
     AddError("Unknown error");
 }
 
-int CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {
+RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {
     job.resultPath.clear();
     // "C:" and "\\server\share" get their separator; other folders stay as they are
     if constexpr (kHostPathStyle == PathStyle::Windows) {
@@ -136,11 +164,12 @@ int CUnrarDriver::Run(std::string archive, std::string destination, std::string 
         AcceptStop(stop.code);
     } catch (const std::bad_alloc&) {
         ReportMessage(RarMessage::NotEnoughMemory);
-        exitCode = 8;
+        exitCode = RarExitCode::OutOfMemory;
     } catch (...) {
         AcceptFailure();
     }
     RemovePlainCopy();
+    m_scratch.reset();
     WipePassword(m_password);
     return exitCode;
 }
@@ -148,7 +177,7 @@ int CUnrarDriver::Run(std::string archive, std::string destination, std::string 
 std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
     std::string result = archive;
     try {
-        RarArchiveInfo info = ReadRarArchive(archive);
+        RarArchiveInfo info = HeadersOf(archive);
         if (!info.opened) {
             ReportMessage(RarMessage::CannotOpen, archive.c_str());
             return result;
@@ -162,7 +191,7 @@ std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
             // a self-extracting first volume has the same name and another extension
             const std::size_t dot = first.rfind('.');
             for (const auto& candidate : FilesStartingWith(first.substr(0, dot) + ".")) {
-                const RarArchiveInfo other = ReadRarArchive(candidate);
+                const RarArchiveInfo other = HeadersOf(candidate);
                 if (other.IsRar() && !other.IsLaterVolume()) {
                     first = candidate;
                     break;
@@ -191,7 +220,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
     try {
         for (const auto& volume : CollectVolumes(archive, false).volumes) {
             if (job.cancelRequested) break;
-            const RarArchiveInfo info = ReadRarArchive(volume, &job.cancelRequested);
+            const RarArchiveInfo info = HeadersOf(volume);
             if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
             for (const auto& entry : info.entries) {
                 if (job.cancelRequested) break;
@@ -201,7 +230,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
     } catch (const RarExit& stop) {
         AcceptStop(stop.code);
     } catch (const std::bad_alloc&) {
-        exitCode = 8;
+        exitCode = RarExitCode::OutOfMemory;
         ReportMessage(RarMessage::NotEnoughMemory);
     } catch (...) {
         AcceptFailure();
@@ -211,7 +240,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
 
 VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMissing) {
     VolumeSet set;
-    RarArchiveInfo info = ReadRarArchive(first);
+    RarArchiveInfo info = HeadersOf(first);
     VolumeFlagsFromName(info, first);
     set.signatureOffset = info.signatureOffset;
     set.volumes.push_back(first);
@@ -233,16 +262,27 @@ VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMiss
             next = other;
         }
         taken.insert(next);
-        info = ReadRarArchive(next);
+        info = HeadersOf(next);
         VolumeFlagsFromName(info, next);
         set.volumes.push_back(std::move(next));
     }
+    for (const auto& volume : set.volumes) set.headers.push_back(HeadersOf(volume));
     return set;
+}
+
+RarArchiveInfo CUnrarDriver::HeadersOf(const std::string& path) {
+    if (const auto known = m_headers.find(path); known != m_headers.end()) return known->second;
+    RarArchiveInfo info = ReadRarArchive(path, &job.cancelRequested);
+    if (!job.cancelRequested) m_headers.emplace(path, info);
+    return info;
 }
 
 std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
                                                      const std::string& password) {
-    m_plainCopy = DecryptRarVolumes(set.volumes, password, {}, job.cancelRequested);
+    const auto folder = ScratchFolderFor("plain", set.volumes);
+    if (!folder) return std::nullopt;
+    m_plainCopy = DecryptRarVolumes(set.volumes, password, *folder, job.cancelRequested,
+                                    [this](std::int64_t bytes) { OnCopyWritten(bytes); });
     switch (m_plainCopy.outcome) {
         case DecryptOutcome::NotEncrypted:
             return set;
@@ -250,9 +290,10 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
             m_encryptedSet = set;
             // Only RAR 5.0 carries a password check value; a RAR 1.5-4.x password shows only in
             // the data.
-            m_passwordUnchecked = ReadRarArchive(set.volumes.front()).format == RarFormat::Rar15;
+            m_passwordUnchecked = HeadersOf(set.volumes.front()).format == RarFormat::Rar15;
             VolumeSet plain;
             plain.volumes = m_plainCopy.plainVolumes;
+            for (const auto& volume : plain.volumes) plain.headers.push_back(HeadersOf(volume));
             return plain;
         }
         case DecryptOutcome::NeedsPassword:
@@ -261,11 +302,11 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
             ReportMessage(RarMessage::CrcFailedEncrypted, archiveName.c_str());
             break;
         case DecryptOutcome::Cancelled:
-            RecordExitCode(255);
-            StopRun(255);
+            RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
         case DecryptOutcome::Failed:
             AddError(archiveName + ": " + m_plainCopy.failure);
-            RecordExitCode(3);
+            RecordExitCode(RarExitCode::CrcError);
             break;
     }
     return std::nullopt;
@@ -274,6 +315,28 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
 void CUnrarDriver::RemovePlainCopy() {
     if (m_plainCopy.outcome == DecryptOutcome::Decrypted) tarnwick::RemovePlainCopy(m_plainCopy);
     m_plainCopy = {};
+}
+
+std::optional<std::string> CUnrarDriver::ScratchFolderFor(const std::string& name,
+                                                          const std::vector<std::string>& copied) {
+    const std::int64_t copyBytes = SizeOfFiles(copied);
+    if (!m_scratch) {
+        m_scratch = ScratchSpace::Make(destination, SaturatingSum(copyBytes, job.totalBytes));
+    }
+    auto folder = m_scratch ? m_scratch->MakeFolder(name) : std::nullopt;
+    if (!folder) {
+        const std::string where = m_scratch ? m_scratch->Path() : ScratchSpace::FallbackFolder();
+        ReportMessage(RarMessage::WriteError, where.c_str());
+        RecordExitCode(RarExitCode::WriteError);
+        return std::nullopt;
+    }
+    job.totalBytes = SaturatingSum(job.totalBytes, copyBytes);
+    return folder;
+}
+
+void CUnrarDriver::OnCopyWritten(std::int64_t bytes) {
+    job.bytesDone += bytes;
+    sink.ReportProgress();
 }
 
 std::string CUnrarDriver::OriginalVolumeOf(const std::string& path) const {

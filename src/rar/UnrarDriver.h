@@ -6,15 +6,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
 #include "output/DiskWriter.h"
+#include "output/ScratchSpace.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
+#include "rar/RarExitCode.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/crypto/RarDecryptor.h"
 
@@ -22,9 +26,9 @@ namespace tarnwick {
 
 // The value a stopped run unwinds with, up to Run.
 struct RarExit {
-    int code;
+    RarExitCode code;
 };
-[[noreturn]] void StopRun(int code);
+[[noreturn]] void StopRun(RarExitCode code);
 
 // Where the engine runs. ChildProcess: in an engine host of its own, killed on cancel and on a
 // stall, with a memory limit. InProcess: on the worker's thread, unguarded; only for the RAR
@@ -34,9 +38,9 @@ enum class EngineIsolation { ChildProcess, InProcess };
 struct DriverSettings {
     // How long an engine may go without sending anything before it is killed as stuck.
     std::chrono::milliseconds stallLimit = std::chrono::seconds(30);
-    // The registry name of an engine that replaces the one chosen from the headers (tests use
-    // it for engines that misbehave).
-    std::string engineOverride;
+    // Replaces the engine chosen from the headers (tests use it for engines that misbehave;
+    // the kind's name must be registered, EngineRegistry.h).
+    const RarEngineKind* engineOverride = nullptr;
     EngineIsolation isolation = EngineIsolation::ChildProcess;
     // How unpacked entries reach the disk.
     OutputSettings output;
@@ -46,10 +50,12 @@ class CUnrarDriver {
 public:
     CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings = {});
 
-    int Run(std::string archive, std::string destination, std::string password);
+    RarExitCode Run(std::string archive, std::string destination, std::string password);
     std::string FindFirstVolume(const std::string& archive);
     std::int64_t SurveyTotal(const std::string& archive);
-    void RecordExitCode(int code);
+    // Merges a code into exitCode: a warning or a cancel only into success, a fatal error only
+    // into success or a warning; any other code replaces what was there.
+    void RecordExitCode(RarExitCode code);
 
     // The message layer.
     void ReportMessage(RarMessage id, ...);
@@ -68,31 +74,44 @@ public:
 
     JobState& job;
     JobSink& sink;
-    int exitCode = 0;
+    RarExitCode exitCode = RarExitCode::Success;
     bool surveyMode = false;
     std::int64_t listedTotal = 0;
     std::string archiveName;
     std::string destination;
 
 private:
+    // The headers of a file of this run, read at the first question only: a walk cut short by
+    // the cancel flag is not kept.
+    RarArchiveInfo HeadersOf(const std::string& path);
     // The volumes of the set that starts at first, reporting a missing one.
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
     // The one place a password reaches the engines: an encrypted set is rewritten as a private
     // plain copy, which the engines then read.
     std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password);
     void RemovePlainCopy();
+    // A new folder of the run's scratch space for a copy of the files given. The space is made on
+    // first use, beside the output when there is room for the copy and the output; the copy's
+    // size joins the bar's total. Reports a write error and returns nullopt when no folder can
+    // be made. The space goes at the end of Run.
+    std::optional<std::string> ScratchFolderFor(const std::string& name,
+                                                const std::vector<std::string>& copied);
+    // Counts bytes written to a scratch copy on the progress bar.
+    void OnCopyWritten(std::int64_t bytes);
     void Extract(const std::string& archive);
-    // The named engine over the set, where the settings say it runs; null when it cannot be
-    // opened in this process.
-    std::unique_ptr<RarEngine> StartEngine(const std::string& name, const VolumeSet& set);
+    // The engine over the set, where the settings say it runs; null when it cannot be opened in
+    // this process.
+    std::unique_ptr<RarEngine> StartEngine(const RarEngineKind& kind, const VolumeSet& set);
     // Records a stop that reached a phase's guard, and any other failure.
-    void AcceptStop(int code);
+    void AcceptStop(RarExitCode code);
     void AcceptFailure();
 
     DriverSettings m_settings;
     std::string m_password;
     VolumeSet m_encryptedSet;
     DecryptResult m_plainCopy;
+    std::unique_ptr<ScratchSpace> m_scratch;
+    std::map<std::string, RarArchiveInfo> m_headers;
     bool m_passwordUnchecked = false;
 };
 

@@ -5,12 +5,11 @@
 #include <optional>
 #include <set>
 
-#include "rar/RarBytes.h"
-#include "rar/crypto/Rar5Format.h"
+#include "rar/format/ByteCodec.h"
+#include "rar/format/Rar3Format.h"
+#include "rar/format/Rar5Format.h"
 
 namespace tarnwick::fuzz {
-
-using namespace rarcrypto;
 
 namespace {
 

@@ -137,7 +137,11 @@ protected:
         });
         DriverSettings settings;
         settings.stallLimit = stallLimit;
-        settings.engineOverride = GetParam().engine;
+        // a fake reads any archive itself, volume sets too
+        const RarEngineKind fake{
+            GetParam().engine,
+            {.rar15 = true, .rar15Solid = true, .rar50 = true, .volumeSets = true}};
+        settings.engineOverride = &fake;
         UnpackRarWorkerWithSettings(job, sink, settings);
         const auto ended = std::chrono::steady_clock::now();
         cancel.request_stop();

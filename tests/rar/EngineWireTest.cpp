@@ -72,7 +72,10 @@ TEST(EngineWireTest, OutcomesAndOpenRequestsCrossAndNothingElse) {
     EXPECT_FALSE(wire::DecodeOutcome(std::string(1, '\x7f')));
     EXPECT_FALSE(wire::DecodeOutcome(""));
 
-    const wire::OpenRequest open{"libunarr", 123456789, {{"/a/b.part1.rar", "/a/b.part2.rar"}, 42}};
+    VolumeSet set;
+    set.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
+    set.signatureOffset = 42;
+    const wire::OpenRequest open{"libunarr", 123456789, set};
     const auto decoded = wire::DecodeOpen(wire::EncodeOpen(open));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->engine, open.engine);

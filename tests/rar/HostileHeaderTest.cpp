@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "RarTestSupport.h"
-#include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
+#include "rar/format/ByteCodec.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -47,14 +47,16 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheHeaderWalk) {
 TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     TempFolder temp;
     const VolumeSet set{
-        {(temp.Path() / "set.part1.rar").string(), (temp.Path() / "set.part2.rar").string()}, 0};
+        {(temp.Path() / "set.part1.rar").string(), (temp.Path() / "set.part2.rar").string()},
+        0,
+        {}};
     WriteBackwardBlock(set.volumes[0]);
     WriteBackwardBlock(set.volumes[1]);
     std::atomic<bool> cancel = false;
     std::unique_ptr<JoinedVolumes> joined;
     {
         const Watchdog watchdog(cancel);
-        joined = JoinedVolumes::Join(set, cancel);
+        joined = JoinedVolumes::Join(set, temp.Path().string(), cancel);
     }
     EXPECT_FALSE(cancel);
     ASSERT_NE(joined, nullptr);

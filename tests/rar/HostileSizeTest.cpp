@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "RarTestSupport.h"
-#include "rar/RarBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
+#include "rar/format/ByteCodec.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -76,7 +76,8 @@ TEST(HostileSizeTest, TheVolumeJoinStopsAndCallsTheSetDamaged) {
         TempFolder temp;
         const std::atomic<bool> cancel = false;
         const auto joined =
-            JoinedVolumes::Join({{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0}, cancel);
+            JoinedVolumes::Join({{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0, {}},
+                                temp.Path().string(), cancel);
         if (c.packed != 0) {
             ASSERT_NE(joined, nullptr);
             EXPECT_TRUE(joined->Damaged());

@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "RarTestSupport.h"
-#include "rar/RarBytes.h"
+#include "rar/EngineRegistry.h"
 #include "rar/UnrarDriver.h"
+#include "rar/format/ByteCodec.h"
 #include "support/CancellingSink.h"
+#include "support/TemporaryFilesIn.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -97,34 +99,12 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     job.sourcePath = (temp.Path() / "a.rar").string();
     CancellingSink sink(job, 1);  // Cancel once the first block has arrived
     CUnrarDriver driver(job, sink);
-    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
+    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), RarExitCode::UserStopped);
     EXPECT_TRUE(job.errors.empty());
     EXPECT_FALSE(job.currentOutputPath.empty());
     EXPECT_FALSE(fs::exists(job.currentOutputPath));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 }
-
-// Points TMPDIR at a folder while it lives, so that a test sees the temporary files a run leaves.
-class TemporaryFilesIn {
-public:
-    explicit TemporaryFilesIn(const fs::path& folder) {
-        if (const char* previous = std::getenv("TMPDIR")) m_previous = previous;
-        fs::create_directory(folder);
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFilesIn() {
-        if (m_previous) {
-            ::setenv("TMPDIR", m_previous->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
-    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
-
-private:
-    std::optional<std::string> m_previous;
-};
 
 // A RAR 2.9 set is joined into one archive in a private temporary file for libunarr.
 TEST(RarDriverTest, AJoinedSetWithoutItsLastVolumeKeepsWhatEndedBeforeAndNoTemporaryFile) {
@@ -163,11 +143,55 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
     CUnrarDriver driver(job, sink);
     {
         const TemporaryFilesIn scratch(temp.Path() / "scratch");
-        EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), 255);
+        EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), RarExitCode::UserStopped);
     }
     EXPECT_TRUE(job.errors.empty());
     EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch"));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 5);  // 4 volumes, scratch
+}
+
+// An engine that only notes the volumes it was opened on.
+std::vector<std::string> g_openedVolumes;
+class EmptyEngine : public RarEngine {
+public:
+    EngineOutcome NextEntry(EngineEntry&) override { return EngineOutcome::EndOfArchive; }
+    EngineOutcome ReadData(std::span<char>, std::size_t&) override { return EngineOutcome::Ok; }
+    std::string CurrentVolume() const override { return {}; }
+};
+std::unique_ptr<RarEngine> OpenEmptyEngine(const VolumeSet& set) {
+    g_openedVolumes = set.volumes;
+    return std::make_unique<EmptyEngine>();
+}
+const bool kEmptyEngineRegistered = RegisterRarEngine("test-empty", OpenEmptyEngine);
+
+// The engine's traits, not its name, decide whether a set is joined for it first.
+TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    ASSERT_TRUE(kEmptyEngineRegistered);
+    const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
+    TempFolder temp;
+    CopyVolumes(record, temp.Path());
+    std::vector<std::string> volumes;
+    for (const auto& volume : record.volumes) volumes.push_back((temp.Path() / volume).string());
+    for (const bool followsVolumes : {true, false}) {
+        SCOPED_TRACE(followsVolumes);
+        const RarEngineKind engine = {
+            "test-empty", {.rar15 = true, .rar15Solid = true, .volumeSets = followsVolumes}};
+        JobState job;
+        RecordingSink sink(job);
+        // in this process, so that the engine's notes are seen here
+        CUnrarDriver driver(job, sink,
+                            {std::chrono::seconds(30), &engine, EngineIsolation::InProcess, {}});
+        g_openedVolumes.clear();
+        driver.Run(volumes.front(), temp.Path().string(), "");
+        if (followsVolumes) {
+            EXPECT_EQ(g_openedVolumes, volumes);
+        } else {
+            ASSERT_EQ(g_openedVolumes.size(), 1u);
+            EXPECT_EQ(std::count(volumes.begin(), volumes.end(), g_openedVolumes.front()), 0);
+            EXPECT_FALSE(fs::exists(g_openedVolumes.front()));  // the joined copy is gone
+        }
+    }
 }
 
 }  // namespace

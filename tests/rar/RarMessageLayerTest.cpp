@@ -38,7 +38,7 @@ TEST_F(RarMessageLayerTest, TheSurveyRecordsNothingAndNeverStops) {
     driver.ReportMessage(RarMessage::CannotOpen, "x.rar");
     driver.OnVolumeOpened("x.part2.rar");
     EXPECT_TRUE(job.errors.empty());
-    EXPECT_EQ(driver.exitCode, 0);
+    EXPECT_EQ(driver.exitCode, RarExitCode::Success);
     EXPECT_TRUE(driver.archiveName.empty());
 }
 
@@ -47,9 +47,9 @@ TEST_F(RarMessageLayerTest, AWrongPasswordStopsTheRunWithTwelve) {
         driver.ReportMessage(RarMessage::CrcFailedEncrypted, "a.txt");
         FAIL() << "the run went on";
     } catch (const RarExit& stop) {
-        EXPECT_EQ(stop.code, 12);
+        EXPECT_EQ(stop.code, RarExitCode::WrongPassword);
     }
-    EXPECT_EQ(driver.exitCode, 12);
+    EXPECT_EQ(driver.exitCode, RarExitCode::WrongPassword);
     EXPECT_TRUE(job.errors.empty());
 }
 
@@ -66,14 +66,14 @@ TEST_F(RarMessageLayerTest, RepeatsAreKeptAndPreformattedTextsDropped) {
 }
 
 TEST_F(RarMessageLayerTest, ExitCodesMergeByTheirRules) {
-    driver.RecordExitCode(1);
-    driver.RecordExitCode(255);
-    EXPECT_EQ(driver.exitCode, 1);
-    driver.RecordExitCode(2);
-    EXPECT_EQ(driver.exitCode, 2);
-    driver.RecordExitCode(3);
-    driver.RecordExitCode(2);
-    EXPECT_EQ(driver.exitCode, 3);
+    driver.RecordExitCode(RarExitCode::Warning);
+    driver.RecordExitCode(RarExitCode::UserStopped);
+    EXPECT_EQ(driver.exitCode, RarExitCode::Warning);
+    driver.RecordExitCode(RarExitCode::FatalError);
+    EXPECT_EQ(driver.exitCode, RarExitCode::FatalError);
+    driver.RecordExitCode(RarExitCode::CrcError);
+    driver.RecordExitCode(RarExitCode::FatalError);
+    EXPECT_EQ(driver.exitCode, RarExitCode::CrcError);
 }
 
 TEST_F(RarMessageLayerTest, ACancelStopsAtTheNextBlockWithoutCountingIt) {
@@ -81,7 +81,7 @@ TEST_F(RarMessageLayerTest, ACancelStopsAtTheNextBlockWithoutCountingIt) {
     job.cancelRequested = true;
     EXPECT_THROW(driver.OnDataWritten(100), RarExit);
     EXPECT_EQ(job.bytesDone, 100);
-    EXPECT_EQ(driver.exitCode, 255);
+    EXPECT_EQ(driver.exitCode, RarExitCode::UserStopped);
 }
 
 }  // namespace

@@ -7,12 +7,11 @@
 
 #include "RarTestSupport.h"
 #include "rar/RarHeaderReader.h"
-#include "rar/crypto/Rar5Format.h"
+#include "rar/format/Rar5Format.h"
 
 namespace tarnwick::testing {
 namespace {
 
-using namespace rarcrypto;
 
 constexpr std::uint64_t kSkipIfUnknown = 0x04;
 constexpr std::uint64_t kUnknownType = 9;

@@ -5,7 +5,7 @@
 // go by: each starts with flags (bit 6: last block; bits 3-4: size bytes - 1), a check byte and
 // its size.
 
-#include "rar/crypto/ByteCodec.h"
+#include "rar/format/ByteCodec.h"
 
 #include <cstdint>
 #include <optional>

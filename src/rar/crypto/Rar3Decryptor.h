@@ -2,9 +2,9 @@
 // Rewrites the volumes of an encrypted RAR 3.x/4.x archive as plain volumes, one after another.
 
 #include "rar/crypto/EntryStream.h"
-#include "rar/crypto/Rar3Format.h"
 #include "rar/crypto/RarKeys.h"
 #include "rar/crypto/VolumeRewriter.h"
+#include "rar/format/Rar3Format.h"
 
 #include <atomic>
 #include <map>
@@ -18,6 +18,7 @@ public:
     Rar3Decryptor(const std::string& password, const std::atomic<bool>& cancel)
         : password_(password), cancel_(cancel) {}
 
+    RarFormat format() const override { return RarFormat::Rar15; }
     std::span<const std::uint8_t> signature() const override { return rar3::kSignature; }
     void Volume(VolumeReader& in, VolumeWriter& out) override;
     bool sawEncryption() const override { return sawEncryption_; }

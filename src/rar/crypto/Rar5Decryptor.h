@@ -2,9 +2,9 @@
 // Rewrites the volumes of an encrypted RAR 5.0 archive as plain volumes, one after another.
 
 #include "rar/crypto/EntryStream.h"
-#include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarKeys.h"
 #include "rar/crypto/VolumeRewriter.h"
+#include "rar/format/Rar5Format.h"
 
 #include <atomic>
 #include <map>
@@ -18,6 +18,7 @@ public:
     Rar5Decryptor(const std::string& password, const std::atomic<bool>& cancel)
         : password_(password), cancel_(cancel) {}
 
+    RarFormat format() const override { return RarFormat::Rar50; }
     std::span<const std::uint8_t> signature() const override { return rar5::kSignature; }
     void Volume(VolumeReader& in, VolumeWriter& out) override;
     bool sawEncryption() const override { return sawEncryption_; }

@@ -4,9 +4,8 @@
 #include "rar/crypto/Rar5Decryptor.h"
 #include "rar/crypto/VolumeRewriter.h"
 
-#include <stdlib.h>
+#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace tarnwick {
@@ -14,35 +13,29 @@ namespace {
 
 using namespace rarcrypto;
 
-// mkdtemp makes the folder with mode 0700: only this user can list or open the copy.
-std::string MakePrivateFolder(const std::string& parent) {
-    std::string pattern =
-        (parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent)) /
-        "tarnwick-rar-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) StopFailed("cannot create a temporary folder");
-    return pattern;
-}
-
 // The format is the one whose signature comes first: a self-extractor stub or an archive stored
 // inside another may hold the other signature further on.
 std::unique_ptr<VolumeRewriter> RewriterFor(const std::string& firstVolume,
                                             const std::string& password,
                                             const std::atomic<bool>& cancel) {
     VolumeReader probe(firstVolume);
-    const auto rar5At = SignatureOffset(probe, rar5::kSignature);
-    const auto rar3At = SignatureOffset(probe, rar3::kSignature);
-    if (rar5At && (!rar3At || *rar5At < *rar3At)) {
-        return std::make_unique<Rar5Decryptor>(password, cancel);
+    switch (probe.FindSignature().format) {
+        case RarFormat::Rar50:
+            return std::make_unique<Rar5Decryptor>(password, cancel);
+        case RarFormat::Rar15:
+            return std::make_unique<Rar3Decryptor>(password, cancel);
+        case RarFormat::Rar14:
+        case RarFormat::None:
+            break;
     }
-    if (rar3At) return std::make_unique<Rar3Decryptor>(password, cancel);
     StopFailed("not a RAR archive: " + probe.name());
 }
 
 }  // namespace
 
 DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
-                                const std::string& password, const std::string& tempFolder,
-                                const std::atomic<bool>& cancel) {
+                                const std::string& password, const std::string& folder,
+                                const std::atomic<bool>& cancel, const CopyProgress& progress) {
     DecryptResult result;
     if (volumes.empty()) {
         result.failure = "no archive given";
@@ -50,15 +43,15 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
     }
     try {
         auto rewriter = RewriterFor(volumes.front(), password, cancel);
-        result.plainFolder = MakePrivateFolder(tempFolder);
         const auto signature = rewriter->signature();
         for (const auto& volume : volumes) {
             CheckCancel(cancel);
             VolumeReader in(volume);
-            if (!SkipToSignature(in, signature)) StopFailed("not a RAR volume: " + in.name());
-            const std::string plainPath = result.plainFolder + "/" + in.name();
+            if (!SkipToSignature(in, rewriter->format()))
+                StopFailed("not a RAR volume: " + in.name());
+            const std::string plainPath = folder + "/" + in.name();
+            VolumeWriter out(plainPath, &progress);
             result.plainVolumes.push_back(plainPath);
-            VolumeWriter out(plainPath);
             out.Write(signature);
             rewriter->Volume(in, out);
             out.Close();
@@ -77,11 +70,7 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
 }
 
 void RemovePlainCopy(DecryptResult& result) {
-    if (!result.plainFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(result.plainFolder, ignored);
-    }
-    result.plainFolder.clear();
+    for (const auto& volume : result.plainVolumes) ::unlink(volume.c_str());
     result.plainVolumes.clear();
 }
 

@@ -5,10 +5,13 @@
 // The engines then read the copy as they read any archive.
 //
 // A copy, not a decrypting stream: both engines open volume sets by file name and seek inside
-// them, and a plain file needs no hook into either engine. The copy lives in a folder only this
-// user can enter (mode 0700), its files are 0600, and the caller removes it after the run.
+// them, and a plain file needs no hook into either engine. The copy goes into a folder the caller
+// makes, one only this user can enter; its files are 0600, and the caller removes them after the
+// run.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,19 +26,21 @@ enum class DecryptOutcome {
     Cancelled,      // the cancel flag was seen; nothing is left behind
 };
 
+// Told how many bytes of the copy were just written; called on the caller's thread.
+using CopyProgress = std::function<void(std::int64_t bytes)>;
+
 struct DecryptResult {
     DecryptOutcome outcome = DecryptOutcome::Failed;
-    std::string plainFolder;                // the private folder of the copy (Decrypted only)
     std::vector<std::string> plainVolumes;  // the copy's volumes, same names and order as given
     std::string failure;                    // Failed: a short English reason, no password in it
 };
 
 // Rewrites the volume set (all volumes, first first; one path for a single archive) with the
-// password (UTF-8) into a new private folder made inside tempFolder (the system's temporary
-// folder when empty). RAR 3.x/4.x and RAR 5.0 archives; encrypted entries, encrypted headers,
-// solid archives and entries split across volumes. The password is only read, never copied,
-// logged or written (the caller wipes its own copy); every key derived from it is wiped before
-// returning. NotEncrypted is known only at the end of the set, so call this once the archive
+// password (UTF-8) into folder, an existing empty folder only this user can enter, telling
+// progress of every block written. RAR 3.x/4.x and RAR 5.0 archives; encrypted entries, encrypted
+// headers, solid archives and entries split across volumes. The password is only read, never
+// copied, logged or written (the caller wipes its own copy); every key derived from it is wiped
+// before returning. NotEncrypted is known only at the end of the set, so call this once the archive
 // is known to hold encryption (encrypted headers, or an engine reporting an encrypted entry).
 // Entries encrypted by RAR 2.0 or older (made by a version before 2.9) are copied as they are,
 // still encrypted: this layer does not read their cipher.
@@ -49,10 +54,10 @@ struct DecryptResult {
 // is checked here and written in plain); a compressed one loses it in the copy, as the plain
 // checksum of packed data is not known without unpacking.
 DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
-                                const std::string& password, const std::string& tempFolder,
-                                const std::atomic<bool>& cancel);
+                                const std::string& password, const std::string& folder,
+                                const std::atomic<bool>& cancel, const CopyProgress& progress = {});
 
-// Removes the private folder of a Decrypted result with everything in it.
+// Removes the volumes of a Decrypted result.
 void RemovePlainCopy(DecryptResult& result);
 
 }  // namespace tarnwick

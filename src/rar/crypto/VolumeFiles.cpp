@@ -8,13 +8,6 @@
 #include <filesystem>
 
 namespace tarnwick::rarcrypto {
-namespace {
-
-// A self-extractor stub is searched for a signature within this many bytes.
-constexpr std::size_t kSignatureSearch = 1 << 20;
-
-}  // namespace
-
 void StopFailed(const std::string& failure) {
     throw DecryptStop{DecryptOutcome::Failed, failure};
 }
@@ -72,7 +65,8 @@ std::uint64_t VolumeReader::Remaining() {
     return info.st_size > position ? static_cast<std::uint64_t>(info.st_size - position) : 0;
 }
 
-VolumeWriter::VolumeWriter(const std::string& path) {
+VolumeWriter::VolumeWriter(const std::string& path, const CopyProgress* progress)
+    : progress_(progress) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor >= 0) file_ = ::fdopen(descriptor, "wb");
     if (file_ == nullptr) {
@@ -86,6 +80,13 @@ VolumeWriter::~VolumeWriter() {
 }
 
 void VolumeWriter::Write(std::span<const std::uint8_t> data) {
+    WriteHere(data);
+    if (progress_ && *progress_ && !data.empty()) {
+        (*progress_)(static_cast<std::int64_t>(data.size()));
+    }
+}
+
+void VolumeWriter::WriteHere(std::span<const std::uint8_t> data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {
         StopFailed("cannot write the temporary copy");
     }
@@ -102,7 +103,7 @@ void VolumeWriter::Patch(std::uint64_t offset, std::span<const std::uint8_t> dat
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
         StopFailed("cannot write the temporary copy");
     }
-    Write(data);
+    WriteHere(data);
     if (fseeko(file_, static_cast<off_t>(end), SEEK_SET) != 0) {
         StopFailed("cannot write the temporary copy");
     }
@@ -126,20 +127,11 @@ void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,
     }
 }
 
-std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
-                                             std::span<const std::uint8_t> signature) {
-    reader.Seek(0);
-    Bytes start(kSignatureSearch);
-    start.resize(reader.ReadSome(start));
-    const auto found = std::search(start.begin(), start.end(), signature.begin(), signature.end());
-    if (found == start.end()) return std::nullopt;
-    return static_cast<std::uint64_t>(found - start.begin());
-}
-
-bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature) {
-    const auto offset = SignatureOffset(reader, signature);
-    if (offset) reader.Seek(*offset + signature.size());
-    return offset.has_value();
+bool SkipToSignature(VolumeReader& reader, RarFormat format) {
+    const RarSignature signature = reader.FindSignature();
+    if (signature.format != format) return false;
+    reader.Seek(static_cast<std::uint64_t>(signature.offset) + signature.Size());
+    return true;
 }
 
 }  // namespace tarnwick::rarcrypto

@@ -2,8 +2,9 @@
 // Reading an encrypted volume and writing its plain copy, for the two format rewriters. Every
 // failure throws DecryptStop, which the entry point turns into its result.
 
-#include "rar/crypto/ByteCodec.h"
 #include "rar/crypto/RarDecryptor.h"
+#include "rar/format/ByteCodec.h"
+#include "rar/format/RarSignature.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     // Bytes left between the read position and the end of the volume.
     std::uint64_t Remaining();
     const std::string& name() const { return name_; }
+    // Where the archive starts in the volume, as FindRarSignature says; moves the read position.
+    RarSignature FindSignature() { return FindRarSignature(file_); }
 
 private:
     std::FILE* file_ = nullptr;
@@ -47,7 +50,8 @@ private:
 class VolumeWriter {
 public:
     // Creates a new file, readable and writable by this user only; an existing file is an error.
-    explicit VolumeWriter(const std::string& path);
+    // Every write is counted to progress, when given.
+    explicit VolumeWriter(const std::string& path, const CopyProgress* progress = nullptr);
     ~VolumeWriter();
     VolumeWriter(const VolumeWriter&) = delete;
     VolumeWriter& operator=(const VolumeWriter&) = delete;
@@ -59,15 +63,15 @@ public:
     void Close();
 
 private:
+    void WriteHere(std::span<const std::uint8_t> data);  // no progress: Patch rewrites bytes
+
     std::FILE* file_ = nullptr;
+    const CopyProgress* progress_;
 };
 
-// Where the signature starts (after a self-extractor stub, if any), searched from the start of
-// the volume; nullopt when no such signature lies near the start.
-std::optional<std::uint64_t> SignatureOffset(VolumeReader& reader,
-                                             std::span<const std::uint8_t> signature);
-// Leaves the reader just past the signature; false when there is none.
-bool SkipToSignature(VolumeReader& reader, std::span<const std::uint8_t> signature);
+// Leaves the reader just past the volume's signature, which must be of the format given; false
+// when it has none of that format (the signature search is the header reader's).
+bool SkipToSignature(VolumeReader& reader, RarFormat format);
 
 // Copies size bytes from in to out unchanged.
 void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,

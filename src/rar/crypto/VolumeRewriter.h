@@ -8,7 +8,8 @@ namespace tarnwick::rarcrypto {
 class VolumeRewriter {
 public:
     virtual ~VolumeRewriter() = default;
-    // The signature that opens every volume of this format.
+    // The format, and the signature that opens every volume of it.
+    virtual RarFormat format() const = 0;
     virtual std::span<const std::uint8_t> signature() const = 0;
     // Copies one volume; in stands just past the signature, which out already holds.
     virtual void Volume(VolumeReader& in, VolumeWriter& out) = 0;

@@ -3,8 +3,8 @@
 #include "Rar3NameCoder.h"
 #include "RarFixtureLayout.h"
 #include "rar/crypto/AesCbc.h"
-#include "rar/crypto/Rar3Format.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/Rar3Format.h"
 
 #include <algorithm>
 #include <ctime>

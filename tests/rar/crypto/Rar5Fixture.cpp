@@ -2,8 +2,8 @@
 
 #include "RarFixtureLayout.h"
 #include "rar/crypto/AesCbc.h"
-#include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/Rar5Format.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,9 @@
 // Measures the RAR decryption layer: time and throughput of making the plain copy of one large
 // stored entry, RAR 5.0 and RAR 3.x, and the peak memory of the process.
-// Usage: rar_decrypt_bench [megabytes]   (default 64); it lives beside the tests because the
-// fixture writer makes its archives.
+// Usage: rar_decrypt_bench [megabytes [folder]]   (default 64); it lives beside the tests because
+// the fixture writer makes its archives. With a folder it only writes the encrypted archives
+// there (bench.rar in RAR 5.0, bench3.partN.rar as a RAR 3.x set, password "bench password") and
+// keeps them, as input for tarnwick-bench unpack-rar-password.
 
 #include "RarFixtureWriter.h"
 #include "rar/crypto/RarDecryptor.h"
@@ -28,6 +30,21 @@ int main(int argc, char** argv) {
     std::mt19937 random(7);
     for (auto& byte : content) byte = static_cast<char>(random());
 
+    if (argc > 2) {
+        for (const RarFormat format : {RarFormat::Rar5, RarFormat::Rar3}) {
+            FixtureRecipe recipe;
+            recipe.format = format;
+            recipe.entries = {{"big.bin", content}};
+            recipe.password = "bench password";
+            if (format == RarFormat::Rar3) recipe.volumeDataLimit = content.size() / 4 + 1;
+            WriteRarFixture(recipe, argv[2], format == RarFormat::Rar5 ? "bench" : "bench3");
+        }
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
+    const std::string plainFolder = folder + "/plain";
+    std::filesystem::create_directory(plainFolder);
+
     for (const RarFormat format : {RarFormat::Rar5, RarFormat::Rar3}) {
         FixtureRecipe recipe;
         recipe.format = format;
@@ -37,7 +54,7 @@ int main(int argc, char** argv) {
 
         std::atomic<bool> noCancel = false;
         const auto start = std::chrono::steady_clock::now();
-        DecryptResult result = DecryptRarVolumes(volumes, recipe.password, folder, noCancel);
+        DecryptResult result = DecryptRarVolumes(volumes, recipe.password, plainFolder, noCancel);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: %ld MB in %.2f s, %.0f MB/s (outcome %d)\n",

@@ -2,9 +2,9 @@
 // password) and libarchive unpack to the original files; wrong, missing and cancelled runs
 // leave nothing behind; real encrypted archives with an unknown password never crash.
 
-#include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarDecryptor.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/Rar5Format.h"
 
 #include "FixtureKinds.h"
 #include "RarFixtureEncrypter.h"
@@ -101,12 +101,23 @@ protected:
 TEST_P(RarDecryptorKinds, RightPasswordGivesAPlainCopyBothExtractorsRead) {
     const auto volumes = WriteFixture();
     const std::string temp = scratch_.Sub("temp");
-    DecryptResult result = DecryptRarVolumes(volumes, kFixturePassword, temp, noCancel_);
+    std::int64_t reported = 0;
+    DecryptResult result =
+        DecryptRarVolumes(volumes, kFixturePassword, temp, noCancel_,
+                          [&reported](std::int64_t bytes) { reported += bytes; });
     ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
     ASSERT_EQ(result.plainVolumes.size(), volumes.size());
-    struct stat info {};
-    ASSERT_EQ(stat(result.plainFolder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::int64_t written = 0;
+    for (const auto& plain : result.plainVolumes) {
+        written += static_cast<std::int64_t>(std::filesystem::file_size(plain));
+    }
+    EXPECT_EQ(reported, written);  // every byte of the copy moves the bar
+    for (const auto& plain : result.plainVolumes) {
+        struct stat info {};
+        ASSERT_EQ(stat(plain.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(std::filesystem::path(plain).parent_path(), temp);
+    }
 
     const std::string out = scratch_.Sub("unar");
     EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes.front()}), 0);
@@ -176,18 +187,18 @@ TEST(RarDecryptor, CancelStopsACostlyKeyDerivation) {
     // Raise the rounds of the header encryption block, which follows the signature.
     std::string bytes = ReadAll(volumes.front());
     const auto header = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
-                            .subspan(rarcrypto::rar5::kSignature.size());
-    const auto length = rarcrypto::rar5::HeaderLengthFrom(header);
+                            .subspan(rar5::kSignature.size());
+    const auto length = rar5::HeaderLengthFrom(header);
     ASSERT_TRUE(length);
-    auto block = rarcrypto::rar5::DecodeBlock(header.first(*length));
+    auto block = rar5::DecodeBlock(header.first(*length));
     ASSERT_TRUE(block);
-    auto params = rarcrypto::rar5::DecodeCryptParams(block->body, false);
+    auto params = rar5::DecodeCryptParams(block->body, false);
     ASSERT_TRUE(params);
     params->log2Rounds = rarcrypto::kRar5MaxLog2Rounds;
-    block->body = rarcrypto::rar5::EncodeCryptParams(*params, false);
-    const auto patched = rarcrypto::rar5::EncodeBlock(*block);
+    block->body = rar5::EncodeCryptParams(*params, false);
+    const auto patched = rar5::EncodeBlock(*block);
     ASSERT_EQ(patched.size(), *length);
-    bytes.replace(rarcrypto::rar5::kSignature.size(), patched.size(),
+    bytes.replace(rar5::kSignature.size(), patched.size(),
                   reinterpret_cast<const char*>(patched.data()), patched.size());
     std::ofstream(volumes.front(), std::ios::binary | std::ios::trunc) << bytes;
 

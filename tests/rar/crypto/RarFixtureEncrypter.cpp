@@ -2,9 +2,9 @@
 
 #include "RarFixtureLayout.h"
 #include "rar/crypto/AesCbc.h"
-#include "rar/crypto/Rar3Format.h"
-#include "rar/crypto/Rar5Format.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/Rar3Format.h"
+#include "rar/format/Rar5Format.h"
 
 #include <algorithm>
 #include <fstream>

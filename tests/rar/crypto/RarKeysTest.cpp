@@ -1,9 +1,9 @@
 // The key derivations against vectors made by RAR itself.
 
 #include "rar/crypto/AesCbc.h"
-#include "rar/crypto/ByteCodec.h"
 #include "rar/crypto/Rar3Sha1.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/ByteCodec.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,8 +1,8 @@
-#include "rar/crypto/Rar5Format.h"
+#include "rar/format/Rar5Format.h"
 
 #include <algorithm>
 
-namespace tarnwick::rarcrypto::rar5 {
+namespace tarnwick::rar5 {
 
 Bytes EncodeBlock(const Block& block, std::size_t dataSizeLength) {
     Bytes fields;
@@ -146,4 +146,4 @@ Bytes EncodeCryptParams(const CryptParams& params, bool withIv) {
     return data;
 }
 
-}  // namespace tarnwick::rarcrypto::rar5
+}  // namespace tarnwick::rar5

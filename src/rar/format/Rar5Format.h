@@ -2,7 +2,7 @@
 // The RAR 5.0 block layout: every block is CRC32, header size (vint), type, flags, optional
 // extra-area and data sizes, the type's own fields, the extra area, then the data area.
 
-#include "rar/crypto/ByteCodec.h"
+#include "rar/format/ByteCodec.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick::rarcrypto::rar5 {
+namespace tarnwick::rar5 {
 
 inline constexpr std::array<std::uint8_t, 8> kSignature = {0x52, 0x61, 0x72, 0x21,
                                                            0x1A, 0x07, 0x01, 0x00};
@@ -26,6 +26,7 @@ inline constexpr std::uint64_t kEnd = 5;
 
 inline constexpr std::uint64_t kHasExtra = 0x01;
 inline constexpr std::uint64_t kHasData = 0x02;
+inline constexpr std::uint64_t kSkipIfUnknown = 0x04;
 inline constexpr std::uint64_t kSplitBefore = 0x08;
 inline constexpr std::uint64_t kSplitAfter = 0x10;
 
@@ -33,10 +34,16 @@ inline constexpr std::uint64_t kVolume = 0x01;
 inline constexpr std::uint64_t kVolumeNumber = 0x02;
 inline constexpr std::uint64_t kSolid = 0x04;
 inline constexpr std::uint64_t kMoreVolumes = 0x01;
+inline constexpr std::uint64_t kFolder = 0x01;
 inline constexpr std::uint64_t kHasTime = 0x02;
 inline constexpr std::uint64_t kHasCrc = 0x04;
+inline constexpr std::uint64_t kSizeUnknown = 0x08;
 inline constexpr std::uint64_t kCryptRecord = 0x01;
 inline constexpr std::uint64_t kHashRecord = 0x02;
+inline constexpr std::uint64_t kRedirectionRecord = 0x05;
+inline constexpr std::uint64_t kUnixSymlink = 1;
+inline constexpr std::uint64_t kWindowsSymlink = 2;
+inline constexpr std::uint64_t kFileCopy = 5;
 inline constexpr std::uint64_t kHasCheck = 0x01;
 inline constexpr std::uint64_t kUseMac = 0x02;
 // Compression info: bits 7-9 hold the method, 0 is "stored".
@@ -92,4 +99,4 @@ struct CryptParams {
 std::optional<CryptParams> DecodeCryptParams(std::span<const std::uint8_t> data, bool withIv);
 Bytes EncodeCryptParams(const CryptParams& params, bool withIv);
 
-}  // namespace tarnwick::rarcrypto::rar5
+}  // namespace tarnwick::rar5

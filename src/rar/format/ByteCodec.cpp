@@ -1,8 +1,8 @@
-#include "rar/crypto/ByteCodec.h"
+#include "rar/format/ByteCodec.h"
 
 #include <zlib.h>
 
-namespace tarnwick::rarcrypto {
+namespace tarnwick {
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
     // zlib takes lengths as uInt; feed large spans in pieces.
@@ -89,4 +89,4 @@ std::span<const std::uint8_t> ByteReader::Take(std::size_t count) {
     return taken;
 }
 
-}  // namespace tarnwick::rarcrypto
+}  // namespace tarnwick

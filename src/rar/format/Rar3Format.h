@@ -3,14 +3,15 @@
 // flags and size; a "long" block adds a 32-bit data size. File blocks carry the packed size in
 // that field and its high half further on.
 
-#include "rar/crypto/ByteCodec.h"
+#include "rar/format/ByteCodec.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
-namespace tarnwick::rarcrypto::rar3 {
+namespace tarnwick::rar3 {
 
 inline constexpr std::array<std::uint8_t, 7> kSignature = {0x52, 0x61, 0x72, 0x21,
                                                            0x1A, 0x07, 0x00};
@@ -22,6 +23,7 @@ inline constexpr std::uint8_t kService = 0x7A;
 inline constexpr std::uint8_t kEnd = 0x7B;
 
 inline constexpr std::uint16_t kLongBlock = 0x8000;
+inline constexpr std::uint16_t kSkipIfUnknown = 0x4000;
 
 inline constexpr std::uint16_t kVolume = 0x0001;
 // RAR 2.x: the archive comment sits inside the main header, behind its 13 bytes of fixed fields,
@@ -39,8 +41,15 @@ inline constexpr std::uint16_t kEncrypted = 0x0004;
 // RAR 2.x: a comment inside the entry's header, behind the name, outside the header's checksum.
 inline constexpr std::uint16_t kEntryComment = 0x0008;
 inline constexpr std::uint16_t kSolidEntry = 0x0010;
+inline constexpr std::uint16_t kFolderMask = 0x00E0;  // all dictionary bits set: a folder
 inline constexpr std::uint16_t kLargeSizes = 0x0100;
+inline constexpr std::uint16_t kUnicodeName = 0x0200;
 inline constexpr std::uint16_t kHasSalt = 0x0400;
+
+// A file block's fixed part, base included; kLargeSizes adds the sizes' high halves.
+inline constexpr std::size_t kFileFixedSize = 32;
+inline constexpr std::size_t kLargeSizesSize = 8;
+inline constexpr std::uint8_t kHostUnix = 3;
 
 inline constexpr std::uint16_t kMoreVolumes = 0x0001;
 
@@ -82,4 +91,23 @@ std::optional<FileFields> DecodeFileFields(const Block& block);
 // Writes the fields into block.fields; sets kLargeSizes when a size needs it.
 void EncodeFileFields(Block& block, const FileFields& fields);
 
-}  // namespace tarnwick::rarcrypto::rar3
+}  // namespace tarnwick::rar3
+
+namespace tarnwick {
+
+// The size of the data area behind a whole RAR 1.5-4.x block header: the long-block field, with
+// its high half for a large entry or sub-block. Nullopt for a size no file can hold, which a walk
+// would otherwise add as a negative step and loop on forever.
+inline std::optional<std::int64_t> BlockDataSize15(const unsigned char* header, std::size_t size) {
+    const int type = header[2];
+    const unsigned flags = Le16(header + 3);
+    std::uint64_t dataSize = (flags & rar3::kLongBlock) && size >= 11 ? Le32(header + 7) : 0;
+    if ((type == rar3::kFile || type == rar3::kService) && (flags & rar3::kLargeSizes) &&
+        size >= 36) {
+        dataSize |= std::uint64_t(Le32(header + 32)) << 32;
+    }
+    if (dataSize > std::uint64_t(INT64_MAX / 2)) return std::nullopt;
+    return static_cast<std::int64_t>(dataSize);
+}
+
+}  // namespace tarnwick

@@ -1,15 +1,32 @@
 #pragma once
-// Little-endian fields and the header checksum of RAR block headers.
-
-#include <zlib.h>
+// Little-endian integers, RAR 5.0 variable-length integers and CRC32 over byte buffers: the
+// building blocks of both RAR header layouts. The pointer forms work on a header held in a plain
+// buffer; the Bytes forms build or parse one.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace tarnwick {
 
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
+
+void PutLe16(Bytes& out, std::uint16_t value);
+void PutLe32(Bytes& out, std::uint32_t value);
+// RAR 5.0 vint: seven bits a byte, lowest first, the top bit says "more follows". With
+// minLength, high zero groups pad it to that many bytes, so a later value can take its place.
+void PutVint(Bytes& out, std::uint64_t value, std::size_t minLength = 1);
+std::size_t VintLength(std::uint64_t value);
+void PutBytes(Bytes& out, std::span<const std::uint8_t> data);
+void PutText(Bytes& out, const std::string& text);
+
+// Fields of a header in a plain buffer.
 inline unsigned Le16(const unsigned char* p) {
     return p[0] | (p[1] << 8);
 }
@@ -26,7 +43,7 @@ inline void PutLe32(unsigned char* p, std::uint32_t value) {
 }
 
 inline std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
-    return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
+    return Crc32(std::span<const std::uint8_t>(data, size));
 }
 
 // A RAR 1.5-4.x block header's checksum: the low half of the CRC32 of all but its first two bytes.
@@ -53,20 +70,25 @@ inline unsigned BlockCrc15(const unsigned char* header, std::size_t size) {
     return HeaderCrc15(header, std::min(covered, size));
 }
 
-// The size of the data area behind a whole RAR 1.5-4.x block header: the long-block field, with
-// its high half for a large entry or sub-block. Nullopt for a size no file can hold, which a walk
-// would otherwise add as a negative step and loop on forever.
-inline std::optional<std::int64_t> BlockDataSize15(const unsigned char* header, std::size_t size) {
-    constexpr unsigned kLongBlock = 0x8000;
-    constexpr unsigned kLarge = 0x0100;
-    const int type = header[2];
-    const unsigned flags = Le16(header + 3);
-    std::uint64_t dataSize = (flags & kLongBlock) && size >= 11 ? Le32(header + 7) : 0;
-    if ((type == 0x74 || type == 0x7a) && (flags & kLarge) && size >= 36) {
-        dataSize |= std::uint64_t(Le32(header + 32)) << 32;
-    }
-    if (dataSize > std::uint64_t(INT64_MAX / 2)) return std::nullopt;
-    return static_cast<std::int64_t>(dataSize);
-}
+// Reads fields from a header held in memory; every read past the end fails the reader, which
+// then returns zeros, so a parser checks ok() once after its reads.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
+    std::uint8_t Byte();
+    std::uint16_t Le16();
+    std::uint32_t Le32();
+    std::uint64_t Vint();
+    std::span<const std::uint8_t> Take(std::size_t count);
+    void Skip(std::size_t count) { Take(count); }
+    std::size_t position() const { return position_; }
+    std::size_t remaining() const { return ok_ ? data_.size() - position_ : 0; }
+    bool ok() const { return ok_; }
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t position_ = 0;
+    bool ok_ = true;
+};
 
 }  // namespace tarnwick

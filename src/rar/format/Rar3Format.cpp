@@ -1,31 +1,13 @@
-#include "rar/crypto/Rar3Format.h"
+#include "rar/format/Rar3Format.h"
 
 #include <algorithm>
 
-namespace tarnwick::rarcrypto::rar3 {
-namespace {
-
-// The CRC16 of a whole header: from the byte after the CRC up to the end, or, when RAR 2.x
-// embedded a comment, up to the end of the fixed fields (main header) or of the name (file header).
-std::uint16_t Crc16Of(std::span<const std::uint8_t> header) {
-    const std::uint16_t flags = static_cast<std::uint16_t>(header[3] | header[4] << 8);
-    std::size_t covered = header.size();
-    if (header[2] == kMain && (flags & kEmbeddedComment) != 0) {
-        covered = kMainFixedSize;
-    } else if (header[2] == kFile && (flags & kEntryComment) != 0 && header.size() >= 32) {
-        covered = ((flags & kLargeSizes) != 0 ? 40 : 32) + (header[26] | header[27] << 8);
-    }
-    const auto checked = header.first(std::min(covered, header.size()));
-    return static_cast<std::uint16_t>(Crc32(checked.subspan(2)) & 0xFFFF);
-}
-
-}  // namespace
-
+namespace tarnwick::rar3 {
 std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header) {
     if (header.size() < kBaseSize || HeaderSizeOf(header) != header.size()) return std::nullopt;
     ByteReader reader(header);
     const std::uint16_t storedCrc = reader.Le16();
-    if (Crc16Of(header) != storedCrc) return std::nullopt;
+    if (BlockCrc15(header.data(), header.size()) != storedCrc) return std::nullopt;
     Block block;
     block.type = reader.Byte();
     block.flags = reader.Le16();
@@ -42,7 +24,7 @@ Bytes EncodeBlock(const Block& block) {
     PutLe16(header, block.flags);
     PutLe16(header, static_cast<std::uint16_t>(kBaseSize + block.fields.size()));
     PutBytes(header, block.fields);
-    const std::uint16_t crc = Crc16Of(header);
+    const auto crc = static_cast<std::uint16_t>(BlockCrc15(header.data(), header.size()));
     header[0] = static_cast<std::uint8_t>(crc);
     header[1] = static_cast<std::uint8_t>(crc >> 8);
     return header;
@@ -111,4 +93,4 @@ void EncodeFileFields(Block& block, const FileFields& fields) {
     PutBytes(out, fields.trailer);
 }
 
-}  // namespace tarnwick::rarcrypto::rar3
+}  // namespace tarnwick::rar3
