@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "rar/RarLegacyNames.h"
 #include "rar/RarUnicodeName.h"
 #include "rar/format/ByteCodec.h"
 #include "rar/format/Rar3Format.h"
@@ -373,6 +374,7 @@ RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* 
             break;
         case RarFormat::Rar15:
             ReadRar15(file.get(), info, cancel);
+            DecodeLegacyNames(info.entries);
             // before RAR 3.0 no flag marks the first volume: it is the one not continuing another
             if (info.volume && !info.firstVolume && info.FirstEntryVersion() < 29 &&
                 !info.entries.empty() && !info.entries.front().continuedFromPrevious) {

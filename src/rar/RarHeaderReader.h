@@ -15,7 +15,8 @@ namespace tarnwick {
 
 struct RarEntryHeader {
     std::int64_t headerOffset = 0;  // from the signature, as the engines count
-    // UTF-8 when nameHasUnicodeForm, else the bytes as stored; '/' separated
+    // UTF-8, '/' separated: from the Unicode form, or decoded from the creator's code page
+    // (RarLegacyNames.h)
     std::string name;
     // RAR 1.5-4.x: the name's byte form exactly as stored, in the creator's code page and with
     // its separators (backslashes from RAR on Windows), for a decoder of legacy code pages.

@@ -128,6 +128,29 @@ TEST_P(RarEmbeddedComments, FilesUnpackWithoutError) {
     ExpectCleanUnpack(GetParam(), recipe);
 }
 
+// Names stored without a Unicode form, as RAR for DOS and older RAR for Windows wrote them, in
+// the code page of the system that made the archive.
+TEST(RarLegacyNames, AreReadInTheCodePageOfTheirSystem) {
+    const std::vector<std::pair<std::string, std::string>> cp866 = {
+        {"\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB/\xAE\xE2\xE7\xF1\xE2.txt", "Документы/отчёт.txt"},
+        {"\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0.txt", "Привет мир.txt"},
+        {"\x91\xAF\xA8\xE1\xAE\xAA \xA4\xA5\xAB.txt", "Список дел.txt"},
+    };
+    FixtureRecipe recipe;
+    recipe.format = RarFormat::Rar3;
+    std::map<std::string, std::string> expected;
+    for (const auto& [stored, name] : cp866) {
+        recipe.entries.push_back({.name = stored, .content = name + "\n"});
+        expected[name] = name + "\n";
+    }
+    ScratchFolder scratch;
+    const auto volumes = WriteRarFixture(recipe, scratch.path(), "legacy");
+    const RunResult result = Unpack(volumes.front());
+    EXPECT_EQ(result.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(Unpacked(scratch.path(), volumes), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RarUnicodeNames, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return info.param.label; });
 INSTANTIATE_TEST_SUITE_P(Layouts, RarEmbeddedComments, ::testing::ValuesIn(kLayouts),
