@@ -1,7 +1,9 @@
 // Every archive of the shared RAR fixtures, unpacked headless through the worker.
 
 #include <gtest/gtest.h>
+
 #include <openssl/evp.h>
+#include <algorithm>
 
 #include <fstream>
 #include <iomanip>
@@ -154,9 +156,13 @@ TEST_F(RarFixtureTest, EveryDamagedArchiveEndsWithAnErrorAndWritesOnlyInsideItsF
         fs::create_directory(destination);
         CopyVolumes(record, destination);
         const JobOutcome outcome = RunUnpackJob(destination / record.first);
-        // a header that marks entries encrypted is taken at its word: the job asks first
+        // a header that marks entries encrypted is taken at its word: the job asks first, unless
+        // the cipher is RAR 2.0's, which is reported as not supported
         const RarArchiveInfo info = ReadRarArchive(destination / record.first);
-        if (info.encryptedHeaders || info.AnyEntryEncrypted()) {
+        const bool asksForPassword = std::any_of(
+            info.entries.begin(), info.entries.end(),
+            [](const RarEntryHeader& entry) { return entry.encrypted && entry.version >= 29; });
+        if (info.encryptedHeaders || asksForPassword) {
             EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_NEED_PASSWORD});
         } else {
             EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
