@@ -351,10 +351,6 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
 
 }  // namespace
 
-bool RarArchiveInfo::AnyEntryEncrypted() const {
-    return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.encrypted; });
-}
-
 void SetHeaderReadObserver(HeaderReadObserver observer) {
     g_headerReadObserver = observer;
 }

@@ -64,7 +64,6 @@ struct RarArchiveInfo {
     bool IsRar() const { return format != RarFormat::None; }
     bool IsLaterVolume() const { return volume && !firstVolume; }
     unsigned FirstEntryVersion() const { return entries.empty() ? 0 : entries.front().version; }
-    bool AnyEntryEncrypted() const;
 };
 
 // Reads the headers of one file. A set cancel flag ends the walk early, before the next header.
