@@ -1,6 +1,5 @@
 #include "zip/CZipArchive.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,9 +8,9 @@
 #include "zip/CZipArchiveCallback.h"
 #include "zip/EntryPath.h"
 #include "zip/EntryReader.h"
-#include "zip/FileSource.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
+#include "zip/PackedSource.h"
 #include "zip/PartFile.h"
 #include "zip/ZipException.h"
 
@@ -22,8 +21,6 @@ constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::uint32_t kDosArchive = 0x20;
 constexpr std::int64_t kSmallestCompressedSize = 5;
-constexpr int kZlibDefaultLevel = 6;
-constexpr int kHeapTopPad = 512 * 1024;
 
 bool HasUnixMode(const zip_uint8_t system, std::uint32_t attributes) {
     return system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
@@ -59,16 +56,12 @@ void CZipArchive::Open(const std::string& path) {
     m_buffer.resize(kBufferSize);
 }
 
-void CZipArchive::Create(const std::string& path) {
+void CZipArchive::Create(const std::string& path, const CompressionSettings& compression) {
     m_path = path;
+    m_pipeline = std::make_unique<CompressionPipeline>(compression);
     int code = ZIP_ER_OK;
     m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_zip) RaiseLibzipError(code, path);
-    m_buffer.resize(kBufferSize);
-    // libzip sets up a new zlib stream, some 256 KiB, for every entry it compresses. Without a
-    // top pad glibc returns that memory to the kernel after each file and faults it back in for
-    // the next, about 40 page faults a file; with one the memory is kept and reused.
-    mallopt(M_TOP_PAD, kHeapTopPad);
 }
 
 void CZipArchive::SetPassword(const std::string& password) {
@@ -117,23 +110,26 @@ void CZipArchive::AddNewFiles(const std::string& folder, int level) {
 void CZipArchive::AddSource(const std::string& path, const std::string& name,
                             const struct stat& info, int level) {
     const std::int64_t size = info.st_size;
+    const bool store = level == 0 || size < kSmallestCompressedSize;
+    PackedSourceItem item{path, name, size, info.st_mtime, store};
+    item.pipeline = m_pipeline.get();
+    item.fileNumber = m_pipeline->Add(path, size, store);
+    item.callback = m_callback;
+    item.failure = &m_sourceFailure;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = CreateFileSource(
-        {path, name, size, info.st_mtime, m_callback, &m_buffer, &m_sourceFailure}, error);
+    zip_source_t* source = CreatePackedSource(item, error);
     if (!source) RaiseLibzipError(error, path);
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         RaiseArchiveError();
     }
-    const bool store = level == 0 || size < kSmallestCompressedSize;
-    // libzip's own default is the best compression, not zlib's default.
-    const auto compressionLevel = static_cast<zip_uint32_t>(level > 0 ? level : kZlibDefaultLevel);
+    // The source states Deflate data, which libzip then copies as it is; stored data must be
+    // asked for, or libzip would compress it.
     const std::uint32_t readOnly = (info.st_mode & S_IWUSR) ? 0 : kDosReadOnly;
     bool failed =
-        zip_set_file_compression(m_zip, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 store ? 0 : compressionLevel) != 0 ||
+        (store && zip_set_file_compression(m_zip, index, ZIP_CM_STORE, 0) != 0) ||
         zip_file_set_external_attributes(m_zip, index, 0, ZIP_OPSYS_DOS, kDosArchive | readOnly);
     if (!failed && !m_password.empty() && size > 0) {
         failed = zip_file_set_encryption(m_zip, index, ZIP_EM_TRAD_PKWARE, m_password.c_str());
@@ -211,14 +207,17 @@ CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
 }
 
 void CZipArchive::Close() {
-    if (!m_zip) return;
-    if (zip_close(m_zip) != 0) RaiseArchiveError();
-    m_zip = nullptr;
+    if (m_zip) {
+        if (zip_close(m_zip) != 0) RaiseArchiveError();
+        m_zip = nullptr;
+    }
+    m_pipeline.reset();
 }
 
 void CZipArchive::CloseAfterFailure() {
     if (m_zip) zip_discard(m_zip);
     m_zip = nullptr;
+    m_pipeline.reset();  // after the sources that point at it
 }
 
 void CZipArchive::RaiseArchiveError() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zip/CompressionPipeline.h"
 #include "zip/DestinationFolders.h"
 
 namespace tarnwick {
@@ -33,8 +34,9 @@ public:
     // Opens an existing archive for reading and loads its central directory.
     void Open(const std::string& path);
     // Starts a new archive. It is written to a temporary file beside `path`, which replaces any
-    // file of that name only when Close() completes it.
-    void Create(const std::string& path);
+    // file of that name only when Close() completes it. Files are compressed as `compression`
+    // says; the archive's bytes do not depend on the number of threads.
+    void Create(const std::string& path, const CompressionSettings& compression = {});
 
     // UTF-8; empty means none. Reading: used for every encrypted entry. Writing: files added
     // afterwards get traditional PKWARE encryption (folders and empty files never do).
@@ -44,8 +46,9 @@ public:
     // Not owned; may be null.
     void SetCallback(CZipArchiveCallback* callback) { m_callback = callback; }
 
-    // Adds one file (level -1: Deflate at zlib's default; 0: stored; files under 5 bytes are
-    // always stored), or a folder as its own entry holding no data.
+    // Adds one file (level 0: stored; any other: Deflate at the levels given to Create(); files
+    // under 5 bytes are always stored), or a folder as its own entry holding no data. Files are
+    // read and compressed ahead on the archive's threads, and written by Close().
     void AddNewFile(const std::string& path, int level);
     // Adds every file below `folder` (see FolderWalk.h for which and in what order); subfolders
     // get no entries of their own.
@@ -88,6 +91,7 @@ private:
     CZipArchiveCallback* m_callback = nullptr;
     std::exception_ptr m_sourceFailure;
     std::vector<char> m_buffer;
+    std::unique_ptr<CompressionPipeline> m_pipeline;  // for a new archive
     std::unique_ptr<DestinationFolders> m_folders;
 };
 
