@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev libdeflate-dev
+  libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev libdeflate-dev libisal-dev
   # tests
   googletest libgtest-dev libgmock-dev
   zip unzip p7zip-full unar python3 dbus dbus-x11

@@ -2,13 +2,15 @@
 // Turns the compressed data of one entry back into its content: stored, Deflate or bzip2.
 
 #include <bzlib.h>
-#include <zlib.h>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tarnwick {
+
+class DeflateInflater;
 
 class EntryDecoder {
 public:
@@ -28,7 +30,6 @@ public:
 
 private:
     bool Refill();
-    std::size_t Inflate(char* buffer, std::size_t size);
     std::size_t Bunzip(char* buffer, std::size_t size);
 
     int m_method;
@@ -37,7 +38,7 @@ private:
     std::size_t m_inputAvailable = 0;
     bool m_inputEnded = false;
     bool m_streamEnded = false;
-    z_stream m_zlib{};
+    std::unique_ptr<DeflateInflater> m_inflater;
     bz_stream m_bzip2{};
 };
 
