@@ -141,8 +141,8 @@ void CompressionPipeline::Encode(PieceCoder& coder, Slot& slot, const std::strin
         ReadRange(path, slot.offset - dictionary, dictionary + slot.length, input.data());
         const std::span<const char> all(input);
         const auto data = all.subspan(static_cast<std::size_t>(dictionary));
-        coder.Encode(slot.coding, all.first(static_cast<std::size_t>(dictionary)), data,
-                     slot.piece.data);
+        slot.piece.data =
+            coder.Encode(slot.coding, all.first(static_cast<std::size_t>(dictionary)), data);
         slot.piece.inputSize = slot.length;
         slot.piece.crc = libdeflate_crc32(0, data.data(), data.size());
     } catch (...) {

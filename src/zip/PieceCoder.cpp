@@ -2,7 +2,7 @@
 
 #include <libdeflate.h>
 
-#include <climits>
+#include <cstddef>
 
 #include "zip/ZipException.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kRawDeflateWindow = -MAX_WBITS;  // negative: raw Deflate, as ZIP stores it
 constexpr int kZlibMemoryLevel = 8;
-constexpr std::size_t kOutputStep = 64 * 1024;
+constexpr std::size_t kFlushRoom = 64;
 
 }  // namespace
 
@@ -31,21 +31,15 @@ PieceCoder::~PieceCoder() {
     libdeflate_free_compressor(m_whole);
 }
 
-void PieceCoder::Encode(PieceCoding coding, std::span<const char> dictionary,
-                        std::span<const char> data, std::vector<char>& out) {
+std::vector<char> PieceCoder::Encode(PieceCoding coding, std::span<const char> dictionary,
+                                     std::span<const char> data) {
+    std::size_t written = 0;
     switch (coding) {
         case PieceCoding::Store:
-            out.insert(out.end(), data.begin(), data.end());
-            return;
-        case PieceCoding::WholeDeflate: {
-            const std::size_t start = out.size();
-            out.resize(start + libdeflate_deflate_compress_bound(m_whole, data.size()));
-            // Never 0: the buffer has room for the worst case.
-            const std::size_t written = libdeflate_deflate_compress(
-                m_whole, data.data(), data.size(), out.data() + start, out.size() - start);
-            out.resize(start + written);
-            return;
-        }
+            return {data.begin(), data.end()};
+        case PieceCoding::WholeDeflate:
+            written = DeflateWhole(data);
+            break;
         case PieceCoding::FirstDeflate:
         case PieceCoding::InnerDeflate:
         case PieceCoding::LastDeflate:
@@ -55,30 +49,33 @@ void PieceCoder::Encode(PieceCoding coding, std::span<const char> dictionary,
                                      static_cast<uInt>(dictionary.size())) != Z_OK) {
                 throw CZipException(CZipException::internalError);
             }
-            Deflate(data, coding == PieceCoding::LastDeflate ? Z_FINISH : Z_SYNC_FLUSH, out);
-            return;
+            written =
+                DeflatePiece(data, coding == PieceCoding::LastDeflate ? Z_FINISH : Z_SYNC_FLUSH);
+            break;
     }
+    return {m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(written)};
+}
+
+std::size_t PieceCoder::DeflateWhole(std::span<const char> data) {
+    m_scratch.resize(libdeflate_deflate_compress_bound(m_whole, data.size()));
+    // Never 0: the buffer has room for the worst case.
+    return libdeflate_deflate_compress(m_whole, data.data(), data.size(), m_scratch.data(),
+                                       m_scratch.size());
 }
 
 // A sync flush ends the piece on a byte boundary with the stream still open; Z_FINISH ends it.
-void PieceCoder::Deflate(std::span<const char> data, int flush, std::vector<char>& out) {
+// The room is deflateBound's worst case plus the flush's few bytes, so one call does it all.
+std::size_t PieceCoder::DeflatePiece(std::span<const char> data, int flush) {
+    m_scratch.resize(deflateBound(&m_zlib, data.size()) + kFlushRoom);
     m_zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     m_zlib.avail_in = static_cast<uInt>(data.size());
-    for (;;) {
-        const std::size_t start = out.size();
-        const std::size_t room = deflateBound(&m_zlib, m_zlib.avail_in) + kOutputStep;
-        out.resize(start + room);
-        m_zlib.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-        m_zlib.avail_out = static_cast<uInt>(room);
-        const int result = deflate(&m_zlib, flush);
-        out.resize(start + room - m_zlib.avail_out);
-        if (result == Z_STREAM_END) return;
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            throw CZipException(CZipException::internalError);
-        }
-        // A flush is complete once zlib leaves output room unused.
-        if (flush == Z_SYNC_FLUSH && m_zlib.avail_in == 0 && m_zlib.avail_out > 0) return;
-    }
+    m_zlib.next_out = reinterpret_cast<Bytef*>(m_scratch.data());
+    m_zlib.avail_out = static_cast<uInt>(m_scratch.size());
+    const int result = deflate(&m_zlib, flush);
+    const bool complete =
+        flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && m_zlib.avail_out > 0;
+    if (!complete || m_zlib.avail_in != 0) throw CZipException(CZipException::internalError);
+    return m_scratch.size() - m_zlib.avail_out;
 }
 
 }  // namespace tarnwick

@@ -34,16 +34,20 @@ public:
     PieceCoder& operator=(const PieceCoder&) = delete;
     ~PieceCoder();
 
-    // Appends the encoded `data` to `out`. `dictionary` (at most 32 KiB) is the data just
-    // before the piece, used by InnerDeflate and LastDeflate.
-    void Encode(PieceCoding coding, std::span<const char> dictionary, std::span<const char> data,
-                std::vector<char>& out);
+    // Returns the encoded `data`, in a vector of its own size. `dictionary` (at most 32 KiB) is
+    // the data just before the piece, used by InnerDeflate and LastDeflate.
+    std::vector<char> Encode(PieceCoding coding, std::span<const char> dictionary,
+                             std::span<const char> data);
 
 private:
-    void Deflate(std::span<const char> data, int flush, std::vector<char>& out);
+    std::size_t DeflateWhole(std::span<const char> data);
+    std::size_t DeflatePiece(std::span<const char> data, int flush);
 
     libdeflate_compressor* m_whole = nullptr;
     z_stream m_zlib{};
+    // Room for the worst case, kept from piece to piece; what is handed out is cut to size, so
+    // the pieces waiting for the writer hold no more than their bytes.
+    std::vector<char> m_scratch;
 };
 
 }  // namespace tarnwick
