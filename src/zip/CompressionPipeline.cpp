@@ -14,8 +14,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::int64_t kDictionarySize = 32 * 1024;
-
 struct Descriptor {
     explicit Descriptor(int fd) : fd(fd) {}
     ~Descriptor() {
@@ -52,7 +50,7 @@ CompressionPipeline::CompressionPipeline(const CompressionSettings& settings)
         settings.threads > 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::unique_ptr<PieceCoder>> coders;
     for (unsigned i = 0; i < threads; ++i) {
-        coders.push_back(std::make_unique<PieceCoder>(settings.wholeLevel, settings.pieceLevel));
+        coders.push_back(std::make_unique<PieceCoder>(settings.level));
     }
     for (auto& coder : coders) {
         m_threads.emplace_back(
@@ -95,12 +93,10 @@ CompressionPipeline::Slot CompressionPipeline::NextPiece() {
         slot.length = std::min(left, m_settings.pieceSize);
     } else if (file.size <= m_settings.wholeLimit) {
         slot.length = left;
-        slot.coding = PieceCoding::WholeDeflate;
+        slot.coding = PieceCoding::Whole;
     } else {
         slot.length = std::min(left, m_settings.pieceSize);
-        slot.coding = m_nextOffset == 0     ? PieceCoding::FirstDeflate
-                      : slot.length == left ? PieceCoding::LastDeflate
-                                            : PieceCoding::InnerDeflate;
+        slot.coding = slot.length == left ? PieceCoding::LastPiece : PieceCoding::Piece;
     }
     slot.piece.last = slot.length == left;
     if (slot.piece.last) {
@@ -134,17 +130,11 @@ void CompressionPipeline::Work(PieceCoder& coder) {
 void CompressionPipeline::Encode(PieceCoder& coder, Slot& slot, const std::string& path,
                                  std::vector<char>& input) {
     try {
-        const bool primed =
-            slot.coding == PieceCoding::InnerDeflate || slot.coding == PieceCoding::LastDeflate;
-        const std::int64_t dictionary = primed ? std::min(kDictionarySize, slot.offset) : 0;
-        input.resize(static_cast<std::size_t>(dictionary + slot.length));
-        ReadRange(path, slot.offset - dictionary, dictionary + slot.length, input.data());
-        const std::span<const char> all(input);
-        const auto data = all.subspan(static_cast<std::size_t>(dictionary));
-        slot.piece.data =
-            coder.Encode(slot.coding, all.first(static_cast<std::size_t>(dictionary)), data);
+        input.resize(static_cast<std::size_t>(slot.length));
+        ReadRange(path, slot.offset, slot.length, input.data());
+        slot.piece.data = coder.Encode(slot.coding, input);
         slot.piece.inputSize = slot.length;
-        slot.piece.crc = libdeflate_crc32(0, data.data(), data.size());
+        slot.piece.crc = libdeflate_crc32(0, input.data(), input.size());
     } catch (...) {
         slot.piece.data.clear();
         slot.piece.failure = std::current_exception();

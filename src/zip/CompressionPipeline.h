@@ -20,8 +20,7 @@ namespace tarnwick {
 
 struct CompressionSettings {
     unsigned threads = 0;                        // 0: one per core
-    int wholeLevel = 6;                          // libdeflate, files up to wholeLimit
-    int pieceLevel = 6;                          // zlib, larger files in pieces
+    int level = 6;                               // libdeflate's level
     std::int64_t wholeLimit = 8 * 1024 * 1024;   // larger files are cut into pieces
     std::int64_t pieceSize = 1024 * 1024;        // also the step of a stored file
     std::int64_t aheadLimit = 48 * 1024 * 1024;  // input bytes read but not yet taken back

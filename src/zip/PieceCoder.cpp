@@ -2,7 +2,7 @@
 
 #include <libdeflate.h>
 
-#include <cstddef>
+#include <cstdint>
 
 #include "zip/ZipException.h"
 
@@ -10,72 +10,91 @@ namespace tarnwick {
 namespace {
 
 constexpr int kRawDeflateWindow = -MAX_WBITS;  // negative: raw Deflate, as ZIP stores it
-constexpr int kZlibMemoryLevel = 8;
-constexpr std::size_t kFlushRoom = 64;
+constexpr std::size_t kDiscardSize = 256 * 1024;
+// An empty stored block after the header bits: LEN 0 and its complement NLEN.
+constexpr unsigned char kEmptyStoredLengths[] = {0x00, 0x00, 0xff, 0xff};
+constexpr int kHeaderBits = 3;  // BFINAL and the two bits of BTYPE
+
+// zlib's inflate with Z_BLOCK reports in data_type how many bits of the last byte it took are
+// still unread (the low 3 bits), whether the block it is in is the last (64) and whether it
+// stopped at the end of a block (128).
+constexpr int kUnreadBitsMask = 7;
+constexpr int kInLastBlock = 64;
+constexpr int kAtBlockBoundary = 128;
+
+CZipException WalkFailure() {
+    return CZipException(CZipException::internalError);
+}
 
 }  // namespace
 
-PieceCoder::PieceCoder(int wholeLevel, int pieceLevel)
-    : m_whole(libdeflate_alloc_compressor(wholeLevel)) {
-    if (!m_whole) throw CZipException(CZipException::noMemory);
-    const int result = deflateInit2(&m_zlib, pieceLevel, Z_DEFLATED, kRawDeflateWindow,
-                                    kZlibMemoryLevel, Z_DEFAULT_STRATEGY);
-    if (result != Z_OK) {
-        libdeflate_free_compressor(m_whole);
+PieceCoder::PieceCoder(int level)
+    : m_compressor(libdeflate_alloc_compressor(level)), m_discard(kDiscardSize) {
+    if (!m_compressor) throw CZipException(CZipException::noMemory);
+    if (inflateInit2(&m_walker, kRawDeflateWindow) != Z_OK) {
+        libdeflate_free_compressor(m_compressor);
         throw CZipException(CZipException::noMemory);
     }
 }
 
 PieceCoder::~PieceCoder() {
-    deflateEnd(&m_zlib);
-    libdeflate_free_compressor(m_whole);
+    inflateEnd(&m_walker);
+    libdeflate_free_compressor(m_compressor);
 }
 
-std::vector<char> PieceCoder::Encode(PieceCoding coding, std::span<const char> dictionary,
-                                     std::span<const char> data) {
-    std::size_t written = 0;
-    switch (coding) {
-        case PieceCoding::Store:
-            return {data.begin(), data.end()};
-        case PieceCoding::WholeDeflate:
-            written = DeflateWhole(data);
-            break;
-        case PieceCoding::FirstDeflate:
-        case PieceCoding::InnerDeflate:
-        case PieceCoding::LastDeflate:
-            if (deflateReset(&m_zlib) != Z_OK) throw CZipException(CZipException::internalError);
-            if (coding != PieceCoding::FirstDeflate && !dictionary.empty() &&
-                deflateSetDictionary(&m_zlib, reinterpret_cast<const Bytef*>(dictionary.data()),
-                                     static_cast<uInt>(dictionary.size())) != Z_OK) {
-                throw CZipException(CZipException::internalError);
-            }
-            written =
-                DeflatePiece(data, coding == PieceCoding::LastDeflate ? Z_FINISH : Z_SYNC_FLUSH);
-            break;
-    }
-    return {m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(written)};
+std::vector<char> PieceCoder::Encode(PieceCoding coding, std::span<const char> data) {
+    if (coding == PieceCoding::Store) return {data.begin(), data.end()};
+    std::size_t size = Deflate(data);
+    if (coding == PieceCoding::Piece) size = LeaveStreamOpen(size);
+    return {m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(size)};
 }
 
-std::size_t PieceCoder::DeflateWhole(std::span<const char> data) {
-    m_scratch.resize(libdeflate_deflate_compress_bound(m_whole, data.size()));
+std::size_t PieceCoder::Deflate(std::span<const char> data) {
+    m_scratch.resize(libdeflate_deflate_compress_bound(m_compressor, data.size()) +
+                     sizeof kEmptyStoredLengths + 1);
     // Never 0: the buffer has room for the worst case.
-    return libdeflate_deflate_compress(m_whole, data.data(), data.size(), m_scratch.data(),
+    return libdeflate_deflate_compress(m_compressor, data.data(), data.size(), m_scratch.data(),
                                        m_scratch.size());
 }
 
-// A sync flush ends the piece on a byte boundary with the stream still open; Z_FINISH ends it.
-// The room is deflateBound's worst case plus the flush's few bytes, so one call does it all.
-std::size_t PieceCoder::DeflatePiece(std::span<const char> data, int flush) {
-    m_scratch.resize(deflateBound(&m_zlib, data.size()) + kFlushRoom);
-    m_zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    m_zlib.avail_in = static_cast<uInt>(data.size());
-    m_zlib.next_out = reinterpret_cast<Bytef*>(m_scratch.data());
-    m_zlib.avail_out = static_cast<uInt>(m_scratch.size());
-    const int result = deflate(&m_zlib, flush);
-    const bool complete =
-        flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && m_zlib.avail_out > 0;
-    if (!complete || m_zlib.avail_in != 0) throw CZipException(CZipException::internalError);
-    return m_scratch.size() - m_zlib.avail_out;
+// Turns the complete stream of `size` bytes in m_scratch into one that another can follow. The
+// stream is decoded block by block to find where its last block's header starts and where the
+// stream ends, to the bit: the header's BFINAL bit is cleared, and an empty stored block
+// follows the end. Returns the new size.
+std::size_t PieceCoder::LeaveStreamOpen(std::size_t size) {
+    auto* const start = reinterpret_cast<unsigned char*>(m_scratch.data());
+    if (inflateReset(&m_walker) != Z_OK) throw WalkFailure();
+    m_walker.next_in = start;
+    m_walker.avail_in = static_cast<uInt>(size);
+    unsigned char* headerByte = start;  // where the block being decoded began
+    int headerBit = 0;
+    int unreadAtEnd = -1;  // bits after the last block's end, once it is reached
+    for (;;) {
+        m_walker.next_out = reinterpret_cast<Bytef*>(m_discard.data());
+        m_walker.avail_out = static_cast<uInt>(m_discard.size());
+        const int result = inflate(&m_walker, Z_BLOCK);
+        if (result == Z_STREAM_END) break;
+        if (result != Z_OK) throw WalkFailure();
+        if (!(m_walker.data_type & kAtBlockBoundary)) continue;
+        const int unread = m_walker.data_type & kUnreadBitsMask;
+        if (m_walker.data_type & kInLastBlock) {
+            unreadAtEnd = unread;
+        } else {
+            headerByte = m_walker.next_in - (unread > 0 ? 1 : 0);
+            headerBit = unread > 0 ? 8 - unread : 0;
+        }
+    }
+    if (m_walker.avail_in != 0 || unreadAtEnd < 0) throw WalkFailure();
+    const auto finalBit = static_cast<unsigned char>(1u << headerBit);
+    if (!(*headerByte & finalBit)) throw WalkFailure();
+    *headerByte &= static_cast<unsigned char>(~finalBit);
+
+    // The bits after the end are zero; the stored block's header needs three of them, and a byte
+    // more when fewer are left.
+    start[size - 1] &= static_cast<unsigned char>((1u << (8 - unreadAtEnd)) - 1);
+    if (unreadAtEnd < kHeaderBits) start[size++] = 0;
+    for (const unsigned char byte : kEmptyStoredLengths) start[size++] = byte;
+    return size;
 }
 
 }  // namespace tarnwick

@@ -20,8 +20,8 @@ bool Succeeds(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Text-like content: words from a small vocabulary, so that matches reach back across piece
-// boundaries (a wrong dictionary would corrupt them), with a stretch of noise now and then.
+// Text-like content: words from a small vocabulary, with a stretch of noise now and then, so
+// that blocks of every kind and bit length meet at the pieces' joins.
 std::string Content(std::size_t size, unsigned seed) {
     static const char* const kWords[] = {"alpha ",   "beta ", "gamma\n", "delta ",
                                          "epsilon ", "zeta ", "eta\n",   "theta "};
