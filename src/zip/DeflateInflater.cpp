@@ -15,7 +15,9 @@ DeflateInflater::DeflateInflater(Source source, char* input, std::size_t inputSi
     : m_source(std::move(source)),
       m_input(input),
       m_inputSize(inputSize),
-      m_state(std::make_unique<inflate_state>()) {
+      m_state(std::make_unique_for_overwrite<inflate_state>()) {
+    // Sets every field decoding reads: zeroing the whole state first would cost more than a small
+    // entry's decoding.
     isal_inflate_init(m_state.get());  // raw Deflate, full 32 KiB window
 }
 
