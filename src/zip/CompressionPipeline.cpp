@@ -123,7 +123,6 @@ void CompressionPipeline::Work(PieceCoder& coder) {
         lock.lock();
         slot.done = true;
         m_pieceDone.notify_all();
-        // Another piece may now fit under the limit.
     }
 }
 
