@@ -11,8 +11,8 @@ packages=(
   # tests
   googletest libgtest-dev libgmock-dev
   zip unzip p7zip-full unar python3 dbus dbus-x11
-  # benchmark comparison (bench/compare.sh)
-  time
+  # benchmark comparison (bench/compare.sh): bsdtar is a peer
+  time libarchive-tools
   # running under a virtual display and looking at it
   xvfb x11-apps imagemagick fonts-dejavu-core
 )
