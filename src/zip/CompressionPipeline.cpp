@@ -50,7 +50,7 @@ CompressionPipeline::CompressionPipeline(const CompressionSettings& settings)
         settings.threads > 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::unique_ptr<PieceCoder>> coders;
     for (unsigned i = 0; i < threads; ++i) {
-        coders.push_back(std::make_unique<PieceCoder>(settings.level));
+        coders.push_back(std::make_unique<PieceCoder>(settings.wholeLevel, settings.pieceLevel));
     }
     for (auto& coder : coders) {
         m_threads.emplace_back(

@@ -19,8 +19,12 @@
 namespace tarnwick {
 
 struct CompressionSettings {
-    unsigned threads = 0;                        // 0: one per core
-    int level = 6;                               // libdeflate's level
+    unsigned threads = 0;  // 0: one per core
+    // libdeflate's levels. Small files at 5: what 6 would save is less than libzip's lean
+    // headers already save against zip's on every file. Large files at 6, which keeps their
+    // archive below zip's.
+    int wholeLevel = 5;
+    int pieceLevel = 6;
     std::int64_t wholeLimit = 8 * 1024 * 1024;   // larger files are cut into pieces
     std::int64_t pieceSize = 1024 * 1024;        // also the step of a stored file
     std::int64_t aheadLimit = 48 * 1024 * 1024;  // input bytes read but not yet taken back

@@ -28,32 +28,35 @@ CZipException WalkFailure() {
 
 }  // namespace
 
-PieceCoder::PieceCoder(int level)
-    : m_compressor(libdeflate_alloc_compressor(level)), m_discard(kDiscardSize) {
-    if (!m_compressor) throw CZipException(CZipException::noMemory);
-    if (inflateInit2(&m_walker, kRawDeflateWindow) != Z_OK) {
-        libdeflate_free_compressor(m_compressor);
+PieceCoder::PieceCoder(int wholeLevel, int pieceLevel)
+    : m_whole(libdeflate_alloc_compressor(wholeLevel)),
+      m_piece(libdeflate_alloc_compressor(pieceLevel)),
+      m_discard(kDiscardSize) {
+    if (!m_whole || !m_piece || inflateInit2(&m_walker, kRawDeflateWindow) != Z_OK) {
+        libdeflate_free_compressor(m_whole);
+        libdeflate_free_compressor(m_piece);
         throw CZipException(CZipException::noMemory);
     }
 }
 
 PieceCoder::~PieceCoder() {
     inflateEnd(&m_walker);
-    libdeflate_free_compressor(m_compressor);
+    libdeflate_free_compressor(m_whole);
+    libdeflate_free_compressor(m_piece);
 }
 
 std::vector<char> PieceCoder::Encode(PieceCoding coding, std::span<const char> data) {
     if (coding == PieceCoding::Store) return {data.begin(), data.end()};
-    std::size_t size = Deflate(data);
+    std::size_t size = Deflate(coding == PieceCoding::Whole ? m_whole : m_piece, data);
     if (coding == PieceCoding::Piece) size = LeaveStreamOpen(size);
     return {m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(size)};
 }
 
-std::size_t PieceCoder::Deflate(std::span<const char> data) {
-    m_scratch.resize(libdeflate_deflate_compress_bound(m_compressor, data.size()) +
+std::size_t PieceCoder::Deflate(libdeflate_compressor* compressor, std::span<const char> data) {
+    m_scratch.resize(libdeflate_deflate_compress_bound(compressor, data.size()) +
                      sizeof kEmptyStoredLengths + 1);
     // Never 0: the buffer has room for the worst case.
-    return libdeflate_deflate_compress(m_compressor, data.data(), data.size(), m_scratch.data(),
+    return libdeflate_deflate_compress(compressor, data.data(), data.size(), m_scratch.data(),
                                        m_scratch.size());
 }
 

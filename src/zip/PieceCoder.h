@@ -28,7 +28,8 @@ enum class PieceCoding {
 // thread-safe.
 class PieceCoder {
 public:
-    explicit PieceCoder(int level);  // libdeflate's levels, 1 to 12
+    // libdeflate's levels, 1 to 12: for whole files and for pieces.
+    PieceCoder(int wholeLevel, int pieceLevel);
     PieceCoder(const PieceCoder&) = delete;
     PieceCoder& operator=(const PieceCoder&) = delete;
     ~PieceCoder();
@@ -37,10 +38,11 @@ public:
     std::vector<char> Encode(PieceCoding coding, std::span<const char> data);
 
 private:
-    std::size_t Deflate(std::span<const char> data);
+    std::size_t Deflate(libdeflate_compressor* compressor, std::span<const char> data);
     std::size_t LeaveStreamOpen(std::size_t size);
 
-    libdeflate_compressor* m_compressor = nullptr;
+    libdeflate_compressor* m_whole = nullptr;
+    libdeflate_compressor* m_piece = nullptr;
     z_stream m_walker{};  // walks a stream's blocks to find the last one
     // Room for the worst case, kept from piece to piece; what is handed out is cut to size, so
     // the pieces waiting for the writer hold no more than their bytes.
