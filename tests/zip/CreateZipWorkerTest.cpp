@@ -298,7 +298,9 @@ class LeavesNoBrokenArchive : public ::testing::TestWithParam<FailedRunCase> {};
 TEST_P(LeavesNoBrokenArchive, AndKeepsTheOlderOne) {
     const auto& param = GetParam();
     TempFolder data;
-    std::string big(1 << 20, '\0');
+    // Larger than a file compressed whole: its pieces are compressed on every core while the
+    // writer takes them, so a cancel lands in the middle of that work.
+    std::string big(9 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
     WriteFile(data / "big.bin", big);
     WriteFile(data / "big.zip", "older");
