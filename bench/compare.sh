@@ -1,32 +1,33 @@
 #!/usr/bin/env bash
-# Runs tarnwick-bench side by side with Info-ZIP zip and unzip on the same inputs and prints a
-# Markdown table: median wall time of RUNS runs, throughput on the content's size, and the CPU
-# time (user + system) and peak memory of the median run, all as /usr/bin/time -v reports them.
-# The two tools of a task take turns run by run, so both meet the same load on a shared machine.
+# Runs Tarnwick side by side with its peers (Info-ZIP zip/unzip, bsdtar, 7-Zip) on the same
+# inputs and prints a Markdown table: median wall time of RUNS runs, throughput on the content's
+# size, the CPU time (user + system) and peak memory of the median run, all as /usr/bin/time -v
+# reports them, and the size of the archive a packer wrote. The tools of a task take turns run by
+# run, so all meet the same load on a shared machine.
 #
-# usage: bench/compare.sh BENCH_BINARY WORK_FOLDER [RUNS]
-# The corpus is made once in WORK_FOLDER/corpus: a copy of /usr/include without its symbolic
-# links (zip follows links to folders, Tarnwick does not, so both get the same files) and a
-# 256 MiB file from /dev/urandom.
+# usage: bench/compare.sh BENCH_BINARY APP_BINARY WORK_FOLDER [RUNS]
+# BENCH_BINARY is tarnwick-bench (the worker alone); APP_BINARY is the tarnwick program, run as a
+# double-click runs it (`tarnwick ARCHIVE` on Qt's offscreen platform, from start to exit); give
+# "-" to leave those rows out. The corpus is made once by make_corpus.sh in WORK_FOLDER/corpus.
+# Every unpacker reads the archives Info-ZIP made at its default level.
 set -euo pipefail
-export bench work corpus out
+export bench app work corpus out
 bench=$(realpath "$1")
-work=$(realpath -m "$2")
-runs=${3:-3}
+app=$2
+[ "$app" = - ] || app=$(realpath "$app")
+work=$(realpath -m "$3")
+runs=${4:-3}
 corpus=$work/corpus
 out=$work/out
-mkdir -p "$corpus" "$out"
-if [ ! -d "$corpus/include" ]; then
-    cp -r /usr/include "$corpus/include"
-    find "$corpus/include" -type l -delete
-fi
-[ -f "$corpus/big.bin" ] || head -c 256M /dev/urandom >"$corpus/big.bin"
+bash "$(dirname "$0")/make_corpus.sh" "$corpus"
+mkdir -p "$out"
 
 # Runs the shell command $2 after the clean-up command $1; appends "wall peak-KiB cpu" to file $3.
 timed() {
     bash -c "$1"
     sync
-    /usr/bin/time -v -o "$work/time.txt" bash -c "$2" >/dev/null 2>&1
+    /usr/bin/time -v -o "$work/time.txt" bash -c "$2" >/dev/null 2>&1 ||
+        { echo "compare.sh: failed: $2" >&2; exit 1; }
     awk -F': ' '
         /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
         /Maximum resident set size/ { m = $2 }
@@ -34,47 +35,70 @@ timed() {
         END { print s, m, c }' "$work/time.txt" >>"$3"
 }
 
-# Prints the table row of the median run recorded in file $2, labelled $1, for $3 content bytes.
+# Prints the row of the median run recorded in file $2, labelled $1, for $3 content bytes; $4 is
+# the archive the tool wrote ("" for an unpacker).
 median_row() {
-    sort -n "$2" | sed -n "$(((runs + 1) / 2))p" | awk -v label="$1" -v bytes="$3" '{
-        printf "| %s | %.2f | %.1f | %.2f | %d |\n", label, $1, bytes / 1048576 / $1, $3, $2 / 1024 }'
+    local size=-
+    [ -z "$4" ] || size=$(stat -c %s "$4")
+    sort -n "$2" | sed -n "$(((runs + 1) / 2))p" | awk -v label="$1" -v bytes="$3" -v size="$size" '{
+        printf "| %s | %.2f | %.1f | %.2f | %d | %s |\n", label, $1, bytes / 1048576 / $1, $3, $2 / 1024, size }'
 }
 
-# task NAME BYTES LABEL_A CLEAN_A COMMAND_A LABEL_B CLEAN_B COMMAND_B
+# task NAME BYTES then, for each tool, four words: LABEL CLEAN COMMAND ARCHIVE_WRITTEN.
 task() {
-    rm -f "$work/a.txt" "$work/b.txt"
+    local name=$1 bytes=$2
+    shift 2
+    local tools=("$@") count=$(($# / 4))
+    rm -f "$work"/runs.*.txt
     for ((i = 0; i < runs; i++)); do
-        timed "$4" "$5" "$work/a.txt"
-        timed "$7" "$8" "$work/b.txt"
+        for ((t = 0; t < count; t++)); do
+            timed "${tools[4 * t + 1]}" "${tools[4 * t + 2]}" "$work/runs.$t.txt"
+        done
     done
-    median_row "$1: $3" "$work/a.txt" "$2"
-    median_row "$1: $6" "$work/b.txt" "$2"
+    for ((t = 0; t < count; t++)); do
+        median_row "$name: ${tools[4 * t]}" "$work/runs.$t.txt" "$bytes" "${tools[4 * t + 3]}"
+    done
 }
 
 include_bytes=$(find "$corpus/include" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 big_bytes=$(stat -c %s "$corpus/big.bin")
 
-# Both unpackers read the archives Info-ZIP made.
 (cd "$corpus" && rm -f "$out/include.zip" "$out/big.zip" &&
     zip -qr "$out/include.zip" include && zip -q "$out/big.zip" big.bin)
-mkdir -p "$work/unpack-tarnwick" "$work/unpack-unzip"
-cp "$out/include.zip" "$out/big.zip" "$work/unpack-tarnwick/"
+for tool in app bench unzip bsdtar 7z; do
+    mkdir -p "$work/unpack-$tool"
+    cp "$out/include.zip" "$out/big.zip" "$work/unpack-$tool/"
+done
 
-echo "| Task and tool | Wall time (s) | Throughput (MiB/s) | CPU time (s) | Peak memory (MiB) |"
-echo "|---|---|---|---|---|"
+echo "| Task and tool | Wall time (s) | Throughput (MiB/s) | CPU time (s) | Peak memory (MiB) | Archive (bytes) |"
+echo "|---|---|---|---|---|---|"
 task "Pack /usr/include" "$include_bytes" \
-    "tarnwick-bench create-zip" 'rm -f "$corpus/include.zip"' '"$bench" create-zip "$corpus/include"' \
-    "zip -qr" 'rm -f "$out/include2.zip"' 'cd "$corpus" && zip -qr "$out/include2.zip" include'
+    "tarnwick-bench create-zip" 'rm -f "$corpus/include.zip"' '"$bench" create-zip "$corpus/include"' "$corpus/include.zip" \
+    "zip -qr" 'rm -f "$out/include-zip.zip"' 'cd "$corpus" && zip -qr "$out/include-zip.zip" include' "$out/include-zip.zip" \
+    "bsdtar --format zip" 'rm -f "$out/include-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/include-bsdtar.zip" include' "$out/include-bsdtar.zip" \
+    "7z a -tzip" 'rm -f "$out/include-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/include-7z.zip" include' "$out/include-7z.zip"
 task "Pack 256 MiB file" "$big_bytes" \
-    "tarnwick-bench create-zip" 'rm -f "$corpus/big.zip"' '"$bench" create-zip "$corpus/big.bin"' \
-    "zip -q" 'rm -f "$out/big2.zip"' 'cd "$corpus" && zip -q "$out/big2.zip" big.bin'
-task "Unpack include.zip" "$include_bytes" \
-    "tarnwick-bench unpack-zip" 'rm -rf "$work/unpack-tarnwick/include"' \
-    '"$bench" unpack-zip "$work/unpack-tarnwick/include.zip"' \
-    "unzip -qo" 'rm -rf "$work/unpack-unzip/include"' \
-    'unzip -qo "$out/include.zip" -d "$work/unpack-unzip"'
-task "Unpack big.zip" "$big_bytes" \
-    "tarnwick-bench unpack-zip" 'rm -f "$work/unpack-tarnwick/big.bin"' \
-    '"$bench" unpack-zip "$work/unpack-tarnwick/big.zip"' \
-    "unzip -qo" 'rm -f "$work/unpack-unzip/big.bin"' \
-    'unzip -qo "$out/big.zip" -d "$work/unpack-unzip"'
+    "tarnwick-bench create-zip" 'rm -f "$corpus/big.zip"' '"$bench" create-zip "$corpus/big.bin"' "$corpus/big.zip" \
+    "zip -q" 'rm -f "$out/big-zip.zip"' 'cd "$corpus" && zip -q "$out/big-zip.zip" big.bin' "$out/big-zip.zip" \
+    "bsdtar --format zip" 'rm -f "$out/big-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/big-bsdtar.zip" big.bin' "$out/big-bsdtar.zip" \
+    "7z a -tzip" 'rm -f "$out/big-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/big-7z.zip" big.bin' "$out/big-7z.zip"
+
+# unpack_task NAME BYTES ARCHIVE CLEAN_TARGET: every unpacker in its own folder.
+unpack_task() {
+    local name=$1 bytes=$2 archive=$3 target=$4 rows=()
+    if [ "$app" != - ]; then
+        rows+=("tarnwick (double-click)" "rm -rf \"\$work/unpack-app/$target\""
+            "QT_QPA_PLATFORM=offscreen \"\$app\" \"\$work/unpack-app/$archive\"" "")
+    fi
+    rows+=("tarnwick-bench unpack-zip" "rm -rf \"\$work/unpack-bench/$target\""
+        "\"\$bench\" unpack-zip \"\$work/unpack-bench/$archive\"" ""
+        "unzip -qo" "rm -rf \"\$work/unpack-unzip/$target\""
+        "unzip -qo \"\$work/unpack-unzip/$archive\" -d \"\$work/unpack-unzip\"" ""
+        "bsdtar -xf" "rm -rf \"\$work/unpack-bsdtar/$target\""
+        "cd \"\$work/unpack-bsdtar\" && bsdtar -xf $archive" ""
+        "7z x" "rm -rf \"\$work/unpack-7z/$target\""
+        "7z x -y -bd \"\$work/unpack-7z/$archive\" -o\"\$work/unpack-7z\"" "")
+    task "$name" "$bytes" "${rows[@]}"
+}
+unpack_task "Unpack include.zip" "$include_bytes" include.zip include
+unpack_task "Unpack big.zip" "$big_bytes" big.zip big.bin

@@ -8,11 +8,11 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev
-  liblzma-dev libzstd-dev libuchardet-dev
+  liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev
   # tests
   googletest libgtest-dev libgmock-dev
   zip unzip p7zip-full unar libarchive-tools python3 dbus dbus-x11
-  # benchmark comparison (bench/compare.sh)
+  # benchmark comparison (bench/compare.sh); its peer bsdtar comes with libarchive-tools
   time
   # running under a virtual display and looking at it
   xvfb x11-apps imagemagick fonts-dejavu-core

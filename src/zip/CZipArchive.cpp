@@ -1,6 +1,5 @@
 #include "zip/CZipArchive.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,9 +12,9 @@
 #include "zip/EntryOverlap.h"
 #include "zip/EntryReader.h"
 #include "zip/EntryTimes.h"
-#include "zip/FileSource.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
+#include "zip/PackedSource.h"
 #include "zip/ZipEntryAttributes.h"
 #include "zip/ZipException.h"
 
@@ -25,8 +24,6 @@ namespace {
 constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::int64_t kSmallestCompressedSize = 5;
-constexpr int kZlibDefaultLevel = 6;
-constexpr int kHeapTopPad = 512 * 1024;
 constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
 bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
@@ -76,16 +73,12 @@ void CZipArchive::Open(const std::string& path) {
     m_buffer.resize(kBufferSize);
 }
 
-void CZipArchive::Create(const std::string& path) {
+void CZipArchive::Create(const std::string& path, const CompressionSettings& compression) {
     m_path = path;
+    m_pipeline = std::make_unique<CompressionPipeline>(compression);
     int code = ZIP_ER_OK;
     m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_zip) RaiseLibzipError(code, path);
-    m_buffer.resize(kBufferSize);
-    // libzip sets up a new zlib stream, some 256 KiB, for every entry it compresses. Without a
-    // top pad glibc returns that memory to the kernel after each file and faults it back in for
-    // the next, about 40 page faults a file; with one the memory is kept and reused.
-    mallopt(M_TOP_PAD, kHeapTopPad);
 }
 
 void CZipArchive::SetPassword(const std::string& password) {
@@ -135,10 +128,15 @@ void CZipArchive::AddNewFiles(const std::string& folder, int level) {
 void CZipArchive::AddSource(const std::string& path, const std::string& name,
                             const struct stat& info, int level) {
     const std::int64_t size = info.st_size;
+    const bool store = level == 0 || size < kSmallestCompressedSize;
+    PackedSourceItem item{path, name, size, info.st_mtime, store};
+    item.pipeline = m_pipeline.get();
+    item.fileNumber = m_pipeline->Add(path, size, store);
+    item.callback = m_callback;
+    item.failure = &m_sourceFailure;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = CreateFileSource(
-        {path, name, size, info.st_mtime, m_callback, &m_buffer, &m_sourceFailure}, error);
+    zip_source_t* source = CreatePackedSource(item, error);
     if (!source) RaiseLibzipError(error, path);
     const ZipEntryAttributes attributes = EntryAttributesFor(info, name);
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, attributes.nameEncoding);
@@ -146,11 +144,9 @@ void CZipArchive::AddSource(const std::string& path, const std::string& name,
         zip_source_free(source);
         RaiseArchiveError();
     }
-    const bool store = level == 0 || size < kSmallestCompressedSize;
-    // libzip's own default is the best compression, not zlib's default.
-    const auto compressionLevel = static_cast<zip_uint32_t>(level > 0 ? level : kZlibDefaultLevel);
-    bool failed = zip_set_file_compression(m_zip, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                           store ? 0 : compressionLevel) != 0 ||
+    // The source states Deflate data, which libzip then copies as it is; stored data must be
+    // asked for, or libzip would compress it.
+    bool failed = (store && zip_set_file_compression(m_zip, index, ZIP_CM_STORE, 0) != 0) ||
                   !DescribeEntry(m_zip, index, attributes);
     if (!failed && !m_password.empty() && size > 0) {
         failed = zip_file_set_encryption(m_zip, index, ZIP_EM_TRAD_PKWARE, m_password.c_str());
@@ -284,14 +280,17 @@ CZipArchive::ExtractResult CZipArchive::ExtractSymlink(EntryReader& reader, Disk
 }
 
 void CZipArchive::Close() {
-    if (!m_zip) return;
-    if (zip_close(m_zip) != 0) RaiseArchiveError();
-    m_zip = nullptr;
+    if (m_zip) {
+        if (zip_close(m_zip) != 0) RaiseArchiveError();
+        m_zip = nullptr;
+    }
+    m_pipeline.reset();
 }
 
 void CZipArchive::CloseAfterFailure() {
     if (m_zip) zip_discard(m_zip);
     m_zip = nullptr;
+    m_pipeline.reset();  // after the sources that point at it
 }
 
 void CZipArchive::RaiseArchiveError() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/DiskWriter.h"
+#include "zip/CompressionPipeline.h"
 #include "zip/ZipDirectory.h"
 
 namespace tarnwick {
@@ -42,8 +43,9 @@ public:
     // damaged, an archive whose entries share their data (EntryOverlap.h).
     void Open(const std::string& path);
     // Starts a new archive. It is written to a temporary file beside `path`, which replaces any
-    // file of that name only when Close() completes it.
-    void Create(const std::string& path);
+    // file of that name only when Close() completes it. Files are compressed as `compression`
+    // says; the archive's bytes do not depend on the number of threads.
+    void Create(const std::string& path, const CompressionSettings& compression = {});
 
     // UTF-8; empty means none. Reading: used for every encrypted entry. Writing: files added
     // afterwards get traditional PKWARE encryption (folders and empty files never do).
@@ -53,9 +55,10 @@ public:
     // Not owned; may be null.
     void SetCallback(CZipArchiveCallback* callback) { m_callback = callback; }
 
-    // Adds one file (level -1: Deflate at zlib's default; 0: stored; files under 5 bytes are
-    // always stored), or a folder as its own entry holding no data. Both are described as a
-    // Linux zip describes them: host Unix, the item's mode, its name's bytes
+    // Adds one file (level 0: stored; any other: Deflate at the levels given to Create(); files
+    // under 5 bytes are always stored), or a folder as its own entry holding no data. Files are
+    // read and compressed ahead on the archive's threads, and written by Close(). Both are
+    // described as a Linux zip describes them: host Unix, the item's mode, its name's bytes
     // (ZipEntryAttributes.h).
     void AddNewFile(const std::string& path, int level);
     // Adds every file below `folder` (see FolderWalk.h for which and in what order); subfolders
@@ -119,6 +122,7 @@ private:
     std::string m_refusedLinkTarget;
     ZipDirectory m_directory;
     std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
+    std::unique_ptr<CompressionPipeline> m_pipeline;  // for a new archive
 };
 
 }  // namespace tarnwick

@@ -30,8 +30,8 @@ public:
     virtual ~EntryDecoder() = default;
 
     // Fills `buffer` with the next `size` bytes of content, fewer only at its end; returns 0 once
-    // the content is complete. Damaged or truncated data raises CZipException: the zlib or
-    // bzip2 cause for those libraries, "Damaged or not a zip file." for the others.
+    // the content is complete. Damaged or truncated data raises CZipException: zlib's cause for
+    // Deflate, bzip2's for bzip2, "Damaged or not a zip file." for the others.
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "zip/EntryReader.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
@@ -62,7 +62,6 @@ EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat
         zip_fclose(m_file);
         throw;
     }
-    m_crc = crc32(0, nullptr, 0);
 }
 
 EntryReader::~EntryReader() {
@@ -85,7 +84,8 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
     m_produced += got;
     // A stream that gives more than its entry declares is stopped now, not after the disk fills.
     if (m_produced > m_largestSize) throw CZipException(CZipException::badZipFile);
-    m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+    // libdeflate's CRC-32 is the same as zlib's, several times faster (carry-less multiply).
+    m_crc = libdeflate_crc32(static_cast<std::uint32_t>(m_crc), buffer, got);
     return got;
 }
 

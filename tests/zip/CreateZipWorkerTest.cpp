@@ -72,8 +72,11 @@ std::int64_t SizeBelow(const fs::path& source) {
 }
 
 struct CreateRun {
-    explicit CreateRun(const fs::path& source, int cancelAtCall = 0) : sink(job, cancelAtCall) {
+    explicit CreateRun(const fs::path& source, int cancelAtCall = 0,
+                       const std::string& password = {})
+        : sink(job, cancelAtCall) {
         job.sourcePath = source.string();
+        job.password = password;
         job.createZip = true;
         job.sourceParentPath = SourceParentOf(job.sourcePath);
         job.totalBytes = SizeBelow(source);
@@ -159,6 +162,26 @@ TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
     const CreateRun run(data / "report.txt");
     EXPECT_TRUE(run.job.errors.empty());
     EXPECT_EQ(EntriesOf(data / "report.zip"), (std::vector<Entry>{{"report.txt", 8, false}}));
+}
+
+// Files are compressed before libzip sees them; the password must still encrypt every one, those
+// compressed whole and those compressed in pieces alike.
+TEST(CreateZipWorker, EncryptsEveryFileWithThePassword) {
+    TempFolder data;
+    WriteFile(data / "files/small.txt", kText);
+    std::string big(9 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+    WriteFile(data / "files/big.bin", big);
+    const CreateRun run(data / "files", 0, "s3cret");
+    ASSERT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    const std::string archive = (data / "files.zip").string();
+    const std::string encrypted = OutputOf(
+        "python3 -c 'import sys, zipfile; "
+        "print(*(i.flag_bits & 1 for i in zipfile.ZipFile(sys.argv[1]).infolist()))' '" +
+        archive + "'");
+    EXPECT_EQ(encrypted, "0 1 1\n");  // the folder entry holds no data to encrypt
+    EXPECT_EQ(std::system(("unzip -P s3cret -tqq '" + archive + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_NE(std::system(("unzip -P wrong -tqq '" + archive + "' >/dev/null 2>&1").c_str()), 0);
 }
 
 TEST(CreateZipWorker, WritesZip64RecordsWhenTheCountNeedsThem) {
@@ -298,7 +321,9 @@ class LeavesNoBrokenArchive : public ::testing::TestWithParam<FailedRunCase> {};
 TEST_P(LeavesNoBrokenArchive, AndKeepsTheOlderOne) {
     const auto& param = GetParam();
     TempFolder data;
-    std::string big(1 << 20, '\0');
+    // Larger than a file compressed whole: its pieces are compressed on every core while the
+    // writer takes them, so a cancel lands in the middle of that work.
+    std::string big(9 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
     WriteFile(data / "big.bin", big);
     WriteFile(data / "big.zip", "older");

@@ -1,5 +1,5 @@
 #pragma once
-// The shared loop of the decoders built on a streaming library (zlib, bzip2, liblzma, libzstd):
+// The shared loop of the decoders built on a streaming library (isa-l, bzip2, liblzma, libzstd):
 // it feeds the compressed data in 64 KiB pieces and keeps calling the library after the data is
 // used up, for as long as the library still hands out content it holds.
 

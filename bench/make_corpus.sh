@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Makes the benchmark corpus in FOLDER, once; later runs keep what is there.
+#   include/  a copy of /usr/include without its symbolic links (zip and 7-Zip follow links to
+#             folders, Tarnwick and bsdtar do not, so every tool gets the same files)
+#   big.bin   256 MiB of shared libraries from /usr/lib, concatenated in path order (byte order,
+#             so the same machine always gives the same file). Machine code compresses about
+#             3:1 as real files do; random data would only measure copying.
+#
+# usage: bench/make_corpus.sh FOLDER
+set -euo pipefail
+corpus=$1
+mkdir -p "$corpus"
+if [ ! -d "$corpus/include" ]; then
+    cp -r /usr/include "$corpus/include.partial"
+    find "$corpus/include.partial" -type l -delete
+    mv "$corpus/include.partial" "$corpus/include"
+fi
+if [ ! -f "$corpus/big.bin" ]; then
+    size=$((256 * 1024 * 1024))
+    # head ends the pipe once it has enough, so cat's broken pipe is expected.
+    (set +o pipefail; find /usr/lib -type f -name '*.so*' -size +0 -print0 | LC_ALL=C sort -z |
+        xargs -0 cat 2>/dev/null | head -c "$size" >"$corpus/big.bin.partial")
+    [ "$(stat -c %s "$corpus/big.bin.partial")" -eq "$size" ] ||
+        { echo "make_corpus.sh: /usr/lib holds less than 256 MiB of shared libraries" >&2; exit 1; }
+    mv "$corpus/big.bin.partial" "$corpus/big.bin"
+fi
