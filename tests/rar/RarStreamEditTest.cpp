@@ -12,7 +12,6 @@
 namespace tarnwick::testing {
 namespace {
 
-
 constexpr std::uint64_t kSkipIfUnknown = 0x04;
 constexpr std::uint64_t kUnknownType = 9;
 
