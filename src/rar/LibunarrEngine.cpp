@@ -11,7 +11,7 @@
 #include <map>
 
 #include "rar/RarHeaderReader.h"
-#include "rar/RarUnicodeName.h"
+#include "text/CodePageConversion.h"
 
 namespace tarnwick {
 namespace {
@@ -107,7 +107,7 @@ public:
         if (header != m_headers.end()) {
             // Our names: libunarr decodes RAR's Unicode form wrongly beyond Latin-1, and takes
             // the UTF-8 names RAR on Linux stores without one for the DOS code page.
-            if (IsValidUtf8(header->second.name)) entry.name = header->second.name;
+            if (text::IsUtf8(header->second.name)) entry.name = header->second.name;
             entry.encrypted = header->second.encrypted;
             // libunarr's own time (ar_entry_get_filetime) is an hour off in summer time
             entry.modified = FromDosTime(header->second.dosTime);
@@ -136,7 +136,7 @@ private:
     EngineOutcome NextFolder(EngineEntry& entry) {
         for (; m_nextFolder != m_headers.end(); ++m_nextFolder) {
             const RarEntryHeader& header = m_nextFolder->second;
-            if (!header.folder || !IsValidUtf8(header.name)) continue;
+            if (!header.folder || !text::IsUtf8(header.name)) continue;
             entry = {};
             entry.name = header.name;
             entry.kind = EntryKind::Folder;

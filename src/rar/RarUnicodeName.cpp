@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "text/CodePageConversion.h"
+
 namespace tarnwick {
 namespace {
 
@@ -102,32 +104,13 @@ std::string SlashSeparated(std::string_view name) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-    int follow = 0;
-    for (const unsigned char c : text) {
-        if (follow > 0) {
-            if ((c & 0xc0) != 0x80) return false;
-            --follow;
-        } else if (c >= 0xc2 && c < 0xe0) {
-            follow = 1;
-        } else if (c >= 0xe0 && c < 0xf0) {
-            follow = 2;
-        } else if (c >= 0xf0 && c < 0xf5) {
-            follow = 3;
-        } else if (c >= 0x80) {
-            return false;
-        }
-    }
-    return follow == 0;
-}
-
 std::string_view StoredNameBytes(std::string_view field, bool unicodeFlag) {
     return unicodeFlag ? field.substr(0, field.find('\0')) : field;
 }
 
 RarEntryName NameOfRarEntry(std::string_view field, bool unicodeFlag) {
     const std::string_view bytes = StoredNameBytes(field, unicodeFlag);
-    if (unicodeFlag && bytes.size() == field.size() && IsValidUtf8(bytes)) {
+    if (unicodeFlag && bytes.size() == field.size() && text::IsUtf8(bytes)) {
         return {SlashSeparated(bytes), true};
     }
     if (unicodeFlag && bytes.size() < field.size()) {

@@ -30,6 +30,4 @@ RarEntryName NameOfRarEntry(std::string_view field, bool unicodeFlag);
 // The byte form of a name field: everything before the zero byte that starts a Unicode form.
 std::string_view StoredNameBytes(std::string_view field, bool unicodeFlag);
 
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace tarnwick
