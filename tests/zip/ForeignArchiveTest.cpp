@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"cp932.zip", Numbered({"報告書/売上報告.txt", "写真/海の写真.jpg",
                                            "買い物リスト.txt", "ソフト/表計算.xls"})},
         ContentCase{"short-cp1251.zip", Numbered({"Отчёт.txt", "Счёт.doc"})},
+        ContentCase{"koi8r-cases.zip", Numbered({"ПРИВЕТ", "привет"})},
+        ContentCase{"koi8r-beside-utf8.zip", Numbered({"ПРИВЕТ", "привет"})},
         // One short name is too little to judge: CP437, as before.
         ContentCase{"weak-cp932.zip", Numbered({"\u00e2e\u00e2X\u00e2g.txt"})},
         // A stale Unicode path field is ignored; one whose checksum matches is used.

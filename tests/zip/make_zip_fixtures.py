@@ -72,13 +72,17 @@ def patch_name(path, placeholder, raw):
         f.write(data.replace(placeholder, raw))
 
 
-def legacy_names_zip(path, names, host):
-    """An archive of raw byte names without the UTF-8 flag, as a legacy system writes them;
-    zipfile itself writes every non-ASCII name as flagged UTF-8."""
+def legacy_names_zip(path, names, host, flagged=()):
+    """An archive of raw byte names without the UTF-8 flag, as a legacy system writes them, then
+    the `flagged` names as UTF-8 with the flag (zipfile writes every non-ASCII name so)."""
     placeholders = [b"%03d" % i + b"_" * (len(raw) - 3) for i, raw in enumerate(names)]
     entries = []
     for i, placeholder in enumerate(placeholders):
         info = zipfile.ZipInfo(placeholder.decode())
+        info.create_system = host
+        entries.append((info, b"entry %d\n" % i))
+    for i, name in enumerate(flagged, len(names)):
+        info = zipfile.ZipInfo(name)
         info.create_system = host
         entries.append((info, b"entry %d\n" % i))
     python_zip(path, entries)
@@ -220,6 +224,11 @@ def main(out):
 
     for name, names, code_page, host in LEGACY_NAME_ARCHIVES:
         legacy_names_zip(os.path.join(out, name), [n.encode(code_page) for n in names], host)
+    # A word in capitals and in small letters, and one in capitals beside a flagged UTF-8 name.
+    legacy_names_zip(os.path.join(out, "koi8r-cases.zip"),
+                     ["ПРИВЕТ".encode("koi8_r"), "привет".encode("koi8_r")], 3)
+    legacy_names_zip(os.path.join(out, "koi8r-beside-utf8.zip"), ["ПРИВЕТ".encode("koi8_r")], 3,
+                     flagged=["привет"])
     unicode_path_zip(os.path.join(out, "unicode-path.zip"))
     overlapping_zip(os.path.join(out, "overlap.zip"))
     timestamps_zip(os.path.join(out, "timestamps.zip"))
