@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"stale.txt", "stale\n"}, {"good\u00e9\u65e5.txt", "good\n"}}},
         // The central size is 2^32 above the local one and the content.
         ContentCase{"size4g-stored.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
-        ContentCase{"size4g-deflate.zip",
+        ContentCase{"size4g-deflate.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
+        // The same with the real size in the data descriptor after the data.
+        ContentCase{"size4g-descriptor.zip",
                     {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}}),
     [](const auto& info) {
         std::string name = fs::path(info.param.archive).stem().string();

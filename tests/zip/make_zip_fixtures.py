@@ -131,12 +131,26 @@ def overlapping_zip(path):
     write(path, data[:directory] + records + bytes(end_record))
 
 
-def size_off_by_4gib_zip(path, compression):
+class Unseekable(io.RawIOBase):
+    """A file zipfile cannot seek in, so it puts each entry's sizes in a data descriptor."""
+
+    def __init__(self, buffer):
+        self.buffer = buffer
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return self.buffer.write(data)
+
+
+def size_off_by_4gib_zip(path, compression, descriptor=False):
     """One entry whose central directory size is 2^32 above its real size, in a Zip64 field,
-    while the local header holds the real size: a fault of some writers."""
+    while the local header (or with `descriptor`, the data descriptor after the data) holds the
+    real size: a fault of some writers."""
     content = b"off by four gibibytes\n" * 10
     buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", compression) as archive:
+    with zipfile.ZipFile(Unseekable(buffer) if descriptor else buffer, "w", compression) as archive:
         archive.writestr("sized.txt", content)
     data = buffer.getvalue()
     directory = data.index(b"PK\x01\x02")
@@ -234,6 +248,7 @@ def main(out):
     timestamps_zip(os.path.join(out, "timestamps.zip"))
     size_off_by_4gib_zip(os.path.join(out, "size4g-stored.zip"), zipfile.ZIP_STORED)
     size_off_by_4gib_zip(os.path.join(out, "size4g-deflate.zip"), zipfile.ZIP_DEFLATED)
+    size_off_by_4gib_zip(os.path.join(out, "size4g-descriptor.zip"), zipfile.ZIP_STORED, True)
 
     python_zip(os.path.join(out, "no-entries.zip"), [])
     python_zip(os.path.join(out, "folders-only.zip"), [("a/", b""), ("a/b/", b"")])
