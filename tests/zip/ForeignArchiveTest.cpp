@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"weak-cp932.zip", Numbered({"\u00e2e\u00e2X\u00e2g.txt"})},
         // A stale Unicode path field is ignored; one whose checksum matches is used.
         ContentCase{"unicode-path.zip",
-                    {{"stale.txt", "stale\n"}, {"good\u00e9\u65e5.txt", "good\n"}}},
+                    {{"stale.txt", "stale\n"},
+                     {"good\u00e9\u65e5.txt", "good\n"},
+                     {"caf\u00e9.txt", "windows\n"}}},
         // The central size is 2^32 above the local one and the content.
         ContentCase{"size4g-stored.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
         ContentCase{"size4g-deflate.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},

@@ -102,8 +102,8 @@ LEGACY_NAME_ARCHIVES = [("cp866.zip", RUSSIAN, "cp866", 0), ("koi8r.zip", RUSSIA
 
 
 def unicode_path_zip(path):
-    """Two entries with an Info-ZIP Unicode path field (0x7075): the first field's checksum is of
-    another name (stale, to be ignored), the second's matches the stored CP437 name."""
+    """Entries with an Info-ZIP Unicode path field (0x7075): the first and third fields' checksums
+    are of another name (stale, to be ignored), the second's matches the stored CP437 name."""
     def field(crc_of, unicode):
         data = unicode.encode()
         return struct.pack("<HHBI", 0x7075, 5 + len(data), 1, binascii.crc32(crc_of)) + data
@@ -112,8 +112,14 @@ def unicode_path_zip(path):
     good = zipfile.ZipInfo("goodX.txt")
     good.create_system = 0
     good.extra = field("good\u00e9.txt".encode("cp437"), "good\u00e9\u65e5.txt")
-    python_zip(path, [(stale, b"stale\n"), (good, b"good\n")])
+    # As Info-ZIP zip on Windows writes it (host NTFS, version 3.0, the field in both headers)
+    # after a tool renamed the entry and kept the old field.
+    windows = zipfile.ZipInfo("cafX.txt")
+    windows.create_system, windows.create_version = 11, 30
+    windows.extra = field("old\u00e9.txt".encode("cp437"), "old\u00e9.txt")
+    python_zip(path, [(stale, b"stale\n"), (good, b"good\n"), (windows, b"windows\n")])
     patch_name(path, b"goodX.txt", "good\u00e9.txt".encode("cp437"))
+    patch_name(path, b"cafX.txt", "caf\u00e9.txt".encode("cp437"))
 
 
 def overlapping_zip(path):
