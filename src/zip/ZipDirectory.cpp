@@ -137,18 +137,16 @@ std::optional<std::uint64_t> DescriptorSize(const ArchiveFile& file, const ZipDi
         return std::nullopt;
     }
     const std::string descriptor = file.Read(*entry.dataOffset + entry.compressedSize, 24);
-    const int sizeBytes = zip64 ? 8 : 4;
-    const std::size_t needed = 8 + 2 * static_cast<std::size_t>(sizeBytes);
-    for (const std::size_t at : {std::size_t{4}, std::size_t{0}}) {
-        if (at == 4 &&
-            (descriptor.size() < 4 || Little(descriptor, 0, 4) != kDescriptorSignature)) {
-            continue;
-        }
-        if (descriptor.size() < at + needed) continue;
-        if (Little(descriptor, at + 4, sizeBytes) != entry.compressedSize) continue;
-        return Little(descriptor, at + 4 + static_cast<std::size_t>(sizeBytes), sizeBytes);
+    const bool hasSignature =
+        descriptor.size() >= 4 && Little(descriptor, 0, 4) == kDescriptorSignature;
+    const std::size_t sizeBytes = zip64 ? 8 : 4;
+    const std::size_t compressedAt = (hasSignature ? 4 : 0) + 4;  // after the CRC
+    const std::size_t uncompressedAt = compressedAt + sizeBytes;
+    if (descriptor.size() < uncompressedAt + sizeBytes ||
+        Little(descriptor, compressedAt, static_cast<int>(sizeBytes)) != entry.compressedSize) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return Little(descriptor, uncompressedAt, static_cast<int>(sizeBytes));
 }
 
 void ReadLocalHeader(const ArchiveFile& file, ZipDirectoryEntry& entry) {
