@@ -3,8 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 
 #include "text/RussianLetterPairs.h"
 
