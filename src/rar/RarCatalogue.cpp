@@ -74,6 +74,8 @@ constexpr std::array kCatalogue = {
     CatalogueEntry{ReconstructionImpossible, "\nReconstruction impossible", Record},
     CatalogueEntry{OldEncryptionUnsupported, "\n%s - old RAR 2.0 encryption is not supported",
                    Record},
+    CatalogueEntry{OldFormatUnsupported, "\n%s - old RAR 1.4 archive format is not supported",
+                   Record},
     CatalogueEntry{CorruptDataHeaderIgnored, "\nERROR: Corrupt data header found, ignored", Drop},
     CatalogueEntry{UnknownDataHeaderIgnored, "\nWARNING: Unknown data header format, ignored",
                    Drop},

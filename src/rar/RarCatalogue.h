@@ -53,8 +53,10 @@ enum class RarMessage {
     SfxTooLarge,
     DifferentSets,
     ReconstructionImpossible,
-    // ours, not the RAR tools': an entry whose cipher (RAR 2.0 and older) we cannot read
+    // ours, not the RAR tools': an entry whose cipher (RAR 2.0 and older) we cannot read, and an
+    // archive in the format before RAR 1.5
     OldEncryptionUnsupported,
+    OldFormatUnsupported,
     // dropped
     CorruptDataHeaderIgnored,
     UnknownDataHeaderIgnored,

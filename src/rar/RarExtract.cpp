@@ -59,7 +59,8 @@ void CUnrarDriver::Extract(const std::string& archive) {
         OnPasswordNeeded();
     }
     int written = 0;
-    bool oldEncryption = false;  // entries we cannot decrypt, each reported on its own
+    // entries we cannot decrypt, or a format we cannot read, reported on their own
+    bool refusalReported = false;
     std::unique_ptr<JoinedVolumes> joined;
     if (info.IsRar()) {
         VolumeSet set = CollectVolumes(archive, true);
@@ -67,7 +68,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
         for (const auto& volume : set.volumes) {
             for (const auto& entry : HeadersOf(volume).entries) {
                 if (HasOldEncryption(entry)) {
-                    oldEncryption = true;
+                    refusalReported = true;
                     oldEncryptedNames.insert(entry.name);
                 } else if (entry.encrypted) {
                     encryptedNames.insert(entry.name);
@@ -116,6 +117,10 @@ void CUnrarDriver::Extract(const std::string& archive) {
                 ReportMessage(RarMessage::CannotOpen, archive.c_str());
                 RecordExitCode(RarExitCode::OpenError);
             }
+        } else if (info.format == RarFormat::Rar14) {
+            ReportMessage(RarMessage::OldFormatUnsupported, archive.c_str());
+            RecordExitCode(RarExitCode::NoFilesExtracted);
+            refusalReported = true;
         } else {
             ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         }
@@ -125,7 +130,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
         RecordExitCode(RarExitCode::CrcError);
     }
-    if (written == 0 && !oldEncryption) {
+    if (written == 0 && !refusalReported) {
         ReportMessage(RarMessage::NoFilesToExtract);
         RecordExitCode(RarExitCode::NoFilesExtracted);
     }

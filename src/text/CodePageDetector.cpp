@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "text/CodePageConversion.h"
-#include "text/CyrillicLetterCase.h"
+#include "text/RussianReading.h"
 
 namespace tarnwick::text {
 namespace {
@@ -18,8 +18,8 @@ constexpr std::size_t kLeastEvidence = 8;
 // Short Russian text comes out of uchardet as Greek or Hebrew (so unar, which relies on a
 // detector of the same family, shows such names in Hebrew letters): those guesses need more.
 constexpr std::size_t kLeastEvidenceForGreekOrHebrew = 32;
-// The letter-case reading of Cyrillic needs a few letters to tell the code pages apart.
-constexpr std::size_t kLeastEvidenceForLetterCase = 4;
+// The Russian reading needs a few letters to tell the code pages apart.
+constexpr std::size_t kLeastEvidenceForRussian = 4;
 
 // The guesses taken, by uchardet's name, with the iconv name to convert with. Latin code pages
 // are left out: the detector cannot tell them from CP437, ZIP's own default, and guesses them
@@ -98,9 +98,15 @@ std::optional<std::string> DetectorGuess(const std::vector<std::string>& names,
 
 std::optional<std::string> DetectCodePage(const std::vector<std::string>& names) {
     const std::size_t evidence = NonAsciiBytes(names);
-    if (auto guess = DetectorGuess(names, evidence)) return guess;
-    if (evidence < kLeastEvidenceForLetterCase) return std::nullopt;
-    return CyrillicByLetterCase(names);
+    auto guess = DetectorGuess(names, evidence);
+    // uchardet mistakes one Cyrillic code page for another in about one short name in ten
+    // (most often a name in capitals): the Russian reading is asked first whenever the guess is
+    // one of its code pages or nothing.
+    if (guess && !IsRussianCodePage(*guess)) return guess;
+    if (evidence >= kLeastEvidenceForRussian) {
+        if (auto russian = RussianCodePage(names)) return russian;
+    }
+    return guess;
 }
 
 }  // namespace tarnwick::text

@@ -185,7 +185,7 @@ bool CZipArchive::IsFolder(std::int64_t index) const {
 }
 
 std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
-    return static_cast<std::int64_t>(EntryAt(index).stat.size);
+    return static_cast<std::int64_t>(HeldUncompressedSize(*EntryAt(index).headers));
 }
 
 DiskWriter& CZipArchive::WriterFor(const std::string& destination) {

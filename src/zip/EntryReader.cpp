@@ -36,12 +36,10 @@ bool EntryReader::CanRead(const zip_stat_t& stat) {
 EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
                          const ZipDirectoryEntry& headers, const std::string& password,
                          const std::string& archivePath)
-    : m_stat(stat), m_archivePath(archivePath), m_dataLeft(stat.comp_size) {
-    // Some writers get a size wrong by a multiple of 4 GiB in one of the two headers (they keep
-    // only its low 32 bits somewhere); the content may then match either.
-    const std::uint64_t local = headers.localUncompressedSize.value_or(stat.size);
-    m_otherSize = (local & 0xFFFFFFFF) == (stat.size & 0xFFFFFFFF) ? local : stat.size;
-    m_largestSize = std::max<std::uint64_t>(stat.size, m_otherSize);
+    : m_stat(stat),
+      m_size(HeldUncompressedSize(headers)),
+      m_archivePath(archivePath),
+      m_dataLeft(stat.comp_size) {
     const bool aes = AesStrength(stat.encryption_method) != 0;
     const bool traditional = stat.encryption_method == ZIP_EM_TRAD_PKWARE;
     if ((aes || traditional) && password.empty()) {
@@ -53,7 +51,7 @@ EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat
     try {
         if (aes) StartAes(password);
         if (traditional) StartTraditional(password);
-        const EntryDecoder::Settings settings{stat.comp_method, stat.size,
+        const EntryDecoder::Settings settings{stat.comp_method, m_size,
                                               (headers.flags & kFlagLzmaEndMarker) != 0};
         m_decoder = EntryDecoder::For(settings, [this](char* buffer, std::size_t size) {
             return m_aes || m_traditional ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
@@ -83,16 +81,14 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
     }
     m_produced += got;
     // A stream that gives more than its entry declares is stopped now, not after the disk fills.
-    if (m_produced > m_largestSize) throw CZipException(CZipException::badZipFile);
+    if (m_produced > m_size) throw CZipException(CZipException::badZipFile);
     // libdeflate's CRC-32 is the same as zlib's, several times faster (carry-less multiply).
     m_crc = libdeflate_crc32(static_cast<std::uint32_t>(m_crc), buffer, got);
     return got;
 }
 
 void EntryReader::CheckContent() const {
-    if (m_produced != m_stat.size && m_produced != m_otherSize) {
-        throw CZipException(CZipException::badZipFile);
-    }
+    if (m_produced != m_size) throw CZipException(CZipException::badZipFile);
     // AE-2 entries carry no CRC (the field is 0); their authentication code has been checked.
     const bool hasCrc = !m_aes || m_stat.crc != 0;
     if (hasCrc && m_crc != m_stat.crc) throw CZipException(CZipException::badCrc);

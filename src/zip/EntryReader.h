@@ -46,8 +46,7 @@ private:
 
     zip_file_t* m_file = nullptr;
     zip_stat_t m_stat;
-    std::uint64_t m_otherSize;    // the local header's size when it differs by 4 GiB multiples
-    std::uint64_t m_largestSize;  // the larger of the two: the content may not go beyond it
+    std::uint64_t m_size;  // what the content must come to (HeldUncompressedSize)
     std::string m_archivePath;
     std::uint64_t m_dataLeft;  // data bytes, encryption included, not yet read from libzip
     std::unique_ptr<WinZipAesDecryptor> m_aes;

@@ -18,6 +18,7 @@ constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocatorSize = 20;
@@ -26,6 +27,7 @@ constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kMaxCommentSize = 65535;
 constexpr std::uint32_t kMissing32 = 0xFFFFFFFF;
+constexpr std::uint64_t kLow32 = 0xFFFFFFFF;
 
 [[noreturn]] void NotAZip() {
     throw CZipException(CZipException::badZipFile);
@@ -126,13 +128,40 @@ void ApplyZip64(const std::string& extra, std::initializer_list<std::uint64_t*> 
     }
 }
 
+// The uncompressed size in the data descriptor after the entry's data: its signature is optional,
+// and its sizes take 8 bytes each when the local header has a Zip64 field. Taken only when the
+// descriptor's compressed size is the central directory's, so that the layout is certain.
+std::optional<std::uint64_t> DescriptorSize(const ArchiveFile& file, const ZipDirectoryEntry& entry,
+                                            bool zip64) {
+    if (*entry.dataOffset > file.Size() || entry.compressedSize > file.Size() - *entry.dataOffset) {
+        return std::nullopt;
+    }
+    const std::string descriptor = file.Read(*entry.dataOffset + entry.compressedSize, 24);
+    const bool hasSignature =
+        descriptor.size() >= 4 && Little(descriptor, 0, 4) == kDescriptorSignature;
+    const std::size_t sizeBytes = zip64 ? 8 : 4;
+    const std::size_t compressedAt = (hasSignature ? 4 : 0) + 4;  // after the CRC
+    const std::size_t uncompressedAt = compressedAt + sizeBytes;
+    if (descriptor.size() < uncompressedAt + sizeBytes ||
+        Little(descriptor, compressedAt, static_cast<int>(sizeBytes)) != entry.compressedSize) {
+        return std::nullopt;
+    }
+    return Little(descriptor, uncompressedAt, static_cast<int>(sizeBytes));
+}
+
 void ReadLocalHeader(const ArchiveFile& file, ZipDirectoryEntry& entry) {
     const std::string header = file.Read(entry.localOffset, kLocalSize);
     if (header.size() < kLocalSize || Little(header, 0, 4) != kLocalSignature) return;
     const std::uint64_t nameSize = Little(header, 26, 2);
     const std::uint64_t extraSize = Little(header, 28, 2);
     entry.dataOffset = entry.localOffset + kLocalSize + nameSize + extraSize;
-    if (Little(header, 6, 2) & kFlagDataDescriptor) return;
+    if (Little(header, 6, 2) & kFlagDataDescriptor) {
+        const std::string extra = file.Read(entry.localOffset + kLocalSize + nameSize,
+                                            static_cast<std::size_t>(extraSize));
+        entry.localUncompressedSize =
+            DescriptorSize(file, entry, FindExtraField(extra, kZip64ExtraId).has_value());
+        return;
+    }
     std::uint64_t uncompressed = Little(header, 22, 4);
     std::uint64_t compressed = Little(header, 18, 4);
     if (uncompressed == kMissing32 || compressed == kMissing32) {
@@ -168,6 +197,12 @@ ZipDirectoryEntry ParseCentralRecord(const std::string& directory, std::size_t& 
 }
 
 }  // namespace
+
+std::uint64_t HeldUncompressedSize(const ZipDirectoryEntry& entry) {
+    const std::uint64_t central = entry.uncompressedSize;
+    const std::uint64_t local = entry.localUncompressedSize.value_or(central);
+    return (local & kLow32) == (central & kLow32) ? std::min(local, central) : central;
+}
 
 std::optional<std::string> FindExtraField(const std::string& extra, std::uint16_t id) {
     std::size_t at = 0;

@@ -22,7 +22,9 @@ struct ZipDirectoryEntry {
     // From the local header; nothing when it cannot be read (the entry then fails on its own
     // when it is unpacked).
     std::optional<std::uint64_t> dataOffset;
-    std::optional<std::uint64_t> localUncompressedSize;  // nothing when a data descriptor holds it
+    // The local header's size, or its data descriptor's when it defers to one; nothing when
+    // neither can be read.
+    std::optional<std::uint64_t> localUncompressedSize;
 };
 
 struct ZipDirectory {
@@ -39,6 +41,12 @@ constexpr std::uint16_t kFlagUtf8 = 1u << 11;
 // Reads the directory of the archive at `path`. Raises CFileException when the file cannot be
 // read and CZipException(badZipFile) when it holds no readable central directory.
 ZipDirectory ReadZipDirectory(const std::string& path);
+
+// The size the entry's content may have. Some writers keep only the low 32 bits of the size in one
+// of the two headers; when the central and local sizes differ only above those bits, the
+// smaller is taken: a larger size in one header is never a licence to write more. Otherwise the
+// central directory's.
+std::uint64_t HeldUncompressedSize(const ZipDirectoryEntry& entry);
 
 // The payload of the extra field `id` in `extra`, if there is one.
 std::optional<std::string> FindExtraField(const std::string& extra, std::uint16_t id);

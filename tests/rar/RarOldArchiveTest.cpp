@@ -1,5 +1,5 @@
 // Archives as older RAR versions and other systems made them: names in RAR's Unicode form beyond
-// Latin-1, RAR 2.x comments inside the headers, and RAR 2.0's own encryption.
+// Latin-1, RAR 2.x comments inside the headers, RAR 2.0's own encryption, and RAR 1.4.
 // Each is made by the tests' writer and checked against unar where unar reads it.
 
 #include <gtest/gtest.h>
@@ -189,6 +189,20 @@ TEST(RarOldEncryption, EachEntryIsReportedAsNotSupported) {
         EXPECT_EQ(result.errors, expected);
         EXPECT_TRUE(Unpacked(scratch.path(), volumes).empty());
     }
+}
+
+// RAR 1.4, the format before RAR 1.5, which no library here reads: its main header ("RE~^", the
+// header's size, the archive's flags) is enough to name it, rather than call it damaged.
+TEST(RarOldFormat, IsNamedAsNotSupported) {
+    ScratchFolder scratch;
+    const std::string archive = scratch.path() + "/old.rar";
+    std::ofstream(archive, std::ios::binary) << std::string("RE~^\x07\x00\x00", 7) << "data";
+    const RunResult result = Unpack(archive);
+    EXPECT_EQ(result.messages, std::vector<MessageId>{UWM_JOB_DONE});
+    EXPECT_EQ(result.errors,
+              std::vector<std::string>{"\n" + archive +
+                                       " - old RAR 1.4 archive format is not supported"});
+    EXPECT_TRUE(Unpacked(scratch.path(), {archive}).empty());
 }
 
 }  // namespace

@@ -71,8 +71,11 @@ TEST_P(RarPassword, WrongOrMissingPasswordLeavesNothingBehind) {
     }
 }
 
-// The kinds our engines read (libarchive 3.6 stops on a stored RAR 5.0 entry that spans more than
-// two volumes, even in a plain archive).
+// The kinds our engines read. libarchive 3.6 misreads a RAR 5.0 volume (after the first) of a few
+// hundred bytes, even in a plain set: the entry whose data reaches into it fails with "Header
+// CRC error", and when an entry ends exactly at the end of the volume before, the entry that
+// follows in the short volume is lost. rar5_many_volumes ends in a volume of 40 data bytes;
+// sets whose volumes hold 511 bytes or more, such as one file over ten full volumes, read.
 std::vector<FixtureKind> KindsOurEnginesRead() {
     std::vector<FixtureKind> kinds;
     for (auto& kind : FixtureKinds()) {

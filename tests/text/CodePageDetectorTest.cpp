@@ -33,6 +33,12 @@ const std::vector<std::string> kRussianFew = {"Письмо.txt", "Привет.
 // Windows-1251 pair in Hebrew letters): the letter case tells.
 const std::vector<std::string> kRussianShort = {"Отчёт.txt", "Счёт.doc"};
 const std::vector<std::string> kRussianOne = {"Отчёт за год.txt"};
+// Capitals in KOI8-R are small letters in Windows-1251 and the other way round, so the letter case
+// ties: which letters follow which tells.
+const std::vector<std::string> kRussianBothCases = {"ПРИВЕТ", "привет"};
+const std::vector<std::string> kRussianCapitals = {"ПРИВЕТ.txt"};
+// uchardet takes this for KOI8-R when it is Windows-1251, and for Greek when it is KOI8-R.
+const std::vector<std::string> kRussianCapitalsMisread = {"ДОКУМЕНТЫ"};
 const std::vector<std::string> kJapanese = {"報告書/売上報告.xlsx", "写真/海の写真.jpg",
                                             "買い物リスト.txt", "契約書.pdf"};
 const std::vector<std::string> kChinese = {"文件/年度报告.docx", "照片/海边.jpg", "购物清单.txt"};
@@ -75,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"short_cp1251", &kRussianShort, "CP1251", "CP1251"},
                       DetectCase{"one_koi8r", &kRussianOne, "KOI8-R", "KOI8-R"},
                       DetectCase{"one_cp1251", &kRussianOne, "CP1251", "CP1251"},
+                      DetectCase{"both_cases_koi8r", &kRussianBothCases, "KOI8-R", "KOI8-R"},
+                      DetectCase{"both_cases_cp1251", &kRussianBothCases, "CP1251", "CP1251"},
+                      DetectCase{"capitals_koi8r", &kRussianCapitals, "KOI8-R", "KOI8-R"},
+                      DetectCase{"capitals_cp1251", &kRussianCapitals, "CP1251", "CP1251"},
+                      DetectCase{"misread_koi8r", &kRussianCapitalsMisread, "KOI8-R", "KOI8-R"},
+                      DetectCase{"misread_cp1251", &kRussianCapitalsMisread, "CP1251", "CP1251"},
                       DetectCase{"cp932", &kJapanese, "CP932", "CP932"},
                       DetectCase{"eucjp", &kJapanese, "EUC-JP", "EUC-JP"},
                       DetectCase{"gb18030", &kChinese, "GB18030", "GB18030"},
@@ -87,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DetectCodePage, WeakEvidenceGivesNoGuess) {
     EXPECT_FALSE(DetectCodePage({Encoded("テスト.txt", "CP932")}));
     EXPECT_FALSE(DetectCodePage({Encoded("Акт", "CP866")}));  // three letters
+    // In capitals or small letters alone, and with letter pairs nearly as likely either way.
+    EXPECT_FALSE(DetectCodePage({Encoded("ВИДЕО", "CP1251")}));
     // Short Western names: every Cyrillic reading mixes alphabets in a word.
     for (const char* codePage : {"CP437", "CP850", "CP1252"}) {
         for (const std::vector<std::string>& names :

@@ -64,14 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"cp932.zip", Numbered({"報告書/売上報告.txt", "写真/海の写真.jpg",
                                            "買い物リスト.txt", "ソフト/表計算.xls"})},
         ContentCase{"short-cp1251.zip", Numbered({"Отчёт.txt", "Счёт.doc"})},
+        ContentCase{"koi8r-cases.zip", Numbered({"ПРИВЕТ", "привет"})},
+        ContentCase{"koi8r-beside-utf8.zip", Numbered({"ПРИВЕТ", "привет"})},
         // One short name is too little to judge: CP437, as before.
         ContentCase{"weak-cp932.zip", Numbered({"\u00e2e\u00e2X\u00e2g.txt"})},
         // A stale Unicode path field is ignored; one whose checksum matches is used.
         ContentCase{"unicode-path.zip",
-                    {{"stale.txt", "stale\n"}, {"good\u00e9\u65e5.txt", "good\n"}}},
+                    {{"stale.txt", "stale\n"},
+                     {"good\u00e9\u65e5.txt", "good\n"},
+                     {"caf\u00e9.txt", "windows\n"}}},
         // The central size is 2^32 above the local one and the content.
         ContentCase{"size4g-stored.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
-        ContentCase{"size4g-deflate.zip",
+        ContentCase{"size4g-deflate.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
+        // The same with the real size in the data descriptor after the data.
+        ContentCase{"size4g-descriptor.zip",
                     {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}}),
     [](const auto& info) {
         std::string name = fs::path(info.param.archive).stem().string();

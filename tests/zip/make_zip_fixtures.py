@@ -72,13 +72,17 @@ def patch_name(path, placeholder, raw):
         f.write(data.replace(placeholder, raw))
 
 
-def legacy_names_zip(path, names, host):
-    """An archive of raw byte names without the UTF-8 flag, as a legacy system writes them;
-    zipfile itself writes every non-ASCII name as flagged UTF-8."""
+def legacy_names_zip(path, names, host, flagged=()):
+    """An archive of raw byte names without the UTF-8 flag, as a legacy system writes them, then
+    the `flagged` names as UTF-8 with the flag (zipfile writes every non-ASCII name so)."""
     placeholders = [b"%03d" % i + b"_" * (len(raw) - 3) for i, raw in enumerate(names)]
     entries = []
     for i, placeholder in enumerate(placeholders):
         info = zipfile.ZipInfo(placeholder.decode())
+        info.create_system = host
+        entries.append((info, b"entry %d\n" % i))
+    for i, name in enumerate(flagged, len(names)):
+        info = zipfile.ZipInfo(name)
         info.create_system = host
         entries.append((info, b"entry %d\n" % i))
     python_zip(path, entries)
@@ -98,8 +102,8 @@ LEGACY_NAME_ARCHIVES = [("cp866.zip", RUSSIAN, "cp866", 0), ("koi8r.zip", RUSSIA
 
 
 def unicode_path_zip(path):
-    """Two entries with an Info-ZIP Unicode path field (0x7075): the first field's checksum is of
-    another name (stale, to be ignored), the second's matches the stored CP437 name."""
+    """Entries with an Info-ZIP Unicode path field (0x7075): the first and third fields' checksums
+    are of another name (stale, to be ignored), the second's matches the stored CP437 name."""
     def field(crc_of, unicode):
         data = unicode.encode()
         return struct.pack("<HHBI", 0x7075, 5 + len(data), 1, binascii.crc32(crc_of)) + data
@@ -108,8 +112,14 @@ def unicode_path_zip(path):
     good = zipfile.ZipInfo("goodX.txt")
     good.create_system = 0
     good.extra = field("good\u00e9.txt".encode("cp437"), "good\u00e9\u65e5.txt")
-    python_zip(path, [(stale, b"stale\n"), (good, b"good\n")])
+    # As Info-ZIP zip on Windows writes it (host NTFS, version 3.0, the field in both headers)
+    # after a tool renamed the entry and kept the old field.
+    windows = zipfile.ZipInfo("cafX.txt")
+    windows.create_system, windows.create_version = 11, 30
+    windows.extra = field("old\u00e9.txt".encode("cp437"), "old\u00e9.txt")
+    python_zip(path, [(stale, b"stale\n"), (good, b"good\n"), (windows, b"windows\n")])
     patch_name(path, b"goodX.txt", "good\u00e9.txt".encode("cp437"))
+    patch_name(path, b"cafX.txt", "caf\u00e9.txt".encode("cp437"))
 
 
 def overlapping_zip(path):
@@ -127,12 +137,26 @@ def overlapping_zip(path):
     write(path, data[:directory] + records + bytes(end_record))
 
 
-def size_off_by_4gib_zip(path, compression):
+class Unseekable(io.RawIOBase):
+    """A file zipfile cannot seek in, so it puts each entry's sizes in a data descriptor."""
+
+    def __init__(self, buffer):
+        self.buffer = buffer
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return self.buffer.write(data)
+
+
+def size_off_by_4gib_zip(path, compression, descriptor=False):
     """One entry whose central directory size is 2^32 above its real size, in a Zip64 field,
-    while the local header holds the real size: a fault of some writers."""
+    while the local header (or with `descriptor`, the data descriptor after the data) holds the
+    real size: a fault of some writers."""
     content = b"off by four gibibytes\n" * 10
     buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", compression) as archive:
+    with zipfile.ZipFile(Unseekable(buffer) if descriptor else buffer, "w", compression) as archive:
         archive.writestr("sized.txt", content)
     data = buffer.getvalue()
     directory = data.index(b"PK\x01\x02")
@@ -220,11 +244,17 @@ def main(out):
 
     for name, names, code_page, host in LEGACY_NAME_ARCHIVES:
         legacy_names_zip(os.path.join(out, name), [n.encode(code_page) for n in names], host)
+    # A word in capitals and in small letters, and one in capitals beside a flagged UTF-8 name.
+    legacy_names_zip(os.path.join(out, "koi8r-cases.zip"),
+                     ["ПРИВЕТ".encode("koi8_r"), "привет".encode("koi8_r")], 3)
+    legacy_names_zip(os.path.join(out, "koi8r-beside-utf8.zip"), ["ПРИВЕТ".encode("koi8_r")], 3,
+                     flagged=["привет"])
     unicode_path_zip(os.path.join(out, "unicode-path.zip"))
     overlapping_zip(os.path.join(out, "overlap.zip"))
     timestamps_zip(os.path.join(out, "timestamps.zip"))
     size_off_by_4gib_zip(os.path.join(out, "size4g-stored.zip"), zipfile.ZIP_STORED)
     size_off_by_4gib_zip(os.path.join(out, "size4g-deflate.zip"), zipfile.ZIP_DEFLATED)
+    size_off_by_4gib_zip(os.path.join(out, "size4g-descriptor.zip"), zipfile.ZIP_STORED, True)
 
     python_zip(os.path.join(out, "no-entries.zip"), [])
     python_zip(os.path.join(out, "folders-only.zip"), [("a/", b""), ("a/b/", b"")])

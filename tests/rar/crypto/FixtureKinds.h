@@ -15,9 +15,9 @@ struct FixtureKind {
     std::string label;
     FixtureRecipe recipe;
     // The engine that reads the decrypted copy besides unar: libarchive, except for solid RAR
-    // 3.x (libarchive refuses it; libunarr is the engine there) and for stored RAR 5.0 entries
-    // across more than two volumes (libarchive 3.6 stops with "Header CRC error" even on a plain
-    // set; unar alone checks those).
+    // 3.x (libarchive refuses it; libunarr is the engine there) and for a RAR 5.0 set whose last
+    // volume holds a few hundred bytes (libarchive 3.6 fails with "Header CRC error" even on a
+    // plain set; unar alone checks those).
     enum class Engine { Libarchive, Libunarr, UnarOnly } engine = Engine::Libarchive;
     // unar 1.10.7 derives other RAR 3.x keys than RAR itself: it cannot open even the published
     // reference vector (RarKeysTest). Those rows are checked with unar on the same layout
