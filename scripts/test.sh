@@ -6,6 +6,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# A line of capitals and underscores alone is a placeholder that was never filled in.
+if grep -n -E '^[[:space:]]*[A-Z_]+[[:space:]]*$' "$root/README.md"; then
+    echo "test.sh: the placeholder lines above were never filled in" >&2
+    exit 1
+fi
+
 bash "$root/scripts/install-deps.sh" --tests
 jobs=$(nproc)
 
