@@ -1,22 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tarnwick need.
+# Installs the Debian packages Tarnwick needs, in two parts:
+#   install-deps.sh          what building and running the program need (scripts/run.sh)
+#   install-deps.sh --tests  that, and on top what the tests, the benchmark, the differential
+#                            check and the package checks need (scripts/test.sh)
 # Safe to run again: when everything is present it only checks and returns.
 set -euo pipefail
 
+# Building and running.
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev
   liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev
+  # run: a font, since Qt draws no text on a system without one
+  fonts-dejavu-core
+)
+
+# Tests, benchmark, differential check and package checks, on top.
+test_packages=(
   # tests
   googletest libgtest-dev libgmock-dev
   zip unzip p7zip-full unar libarchive-tools python3 dbus dbus-x11
   # benchmark comparison (bench/compare.sh); its peer bsdtar comes with libarchive-tools
   time
+  # formatting before a commit (clang-format -i)
+  clang-format
   # running under a virtual display and looking at it
-  xvfb x11-apps imagemagick fonts-dejavu-core
+  xvfb xauth x11-apps imagemagick
+  # the Debian package: CPack's library dependencies (dpkg-shlibdeps, file) and its checks
+  dpkg-dev file lintian appstream desktop-file-utils man-db
 )
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

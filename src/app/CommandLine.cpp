@@ -4,6 +4,24 @@
 
 namespace tarnwick {
 
+namespace {
+
+const QString kVersionLine = QStringLiteral("Tarnwick " TARNWICK_VERSION "\n");
+
+const QString kUsage = QStringLiteral(
+    "Usage: tarnwick [ARCHIVE]\n"
+    "\n"
+    "Without ARCHIVE, opens the main window: unpack a ZIP or RAR archive, pack a file or a\n"
+    "folder into a new ZIP archive. With ARCHIVE (a .zip or .rar file), unpacks it into the\n"
+    "folder that holds it and ends; further arguments are ignored.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "See tarnwick(1) for the settings file and the exit status.\n");
+
+}  // namespace
+
 void CCustomCommandLineInfo::ParseParam(const QString& param, bool /*isFlag*/, bool /*isLast*/) {
     m_arrArgs.append(param);
 }
@@ -19,6 +37,13 @@ void ParseCommandLine(const QStringList& arguments, const QString& currentFolder
         }
         info.ParseParam(text, isFlag, i == arguments.size() - 1);
     }
+}
+
+std::optional<QString> InformationTextFor(const QStringList& arguments) {
+    if (arguments.size() < 2) return std::nullopt;
+    if (arguments[1] == QLatin1String("--help")) return kUsage;
+    if (arguments[1] == QLatin1String("--version")) return kVersionLine;
+    return std::nullopt;
 }
 
 }  // namespace tarnwick

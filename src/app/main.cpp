@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/VelmoraZipRarApp.h"
 #include "app/VelmoraZipRarDlg.h"
 #include "rar/EngineHost.h"
@@ -7,6 +9,13 @@
 int main(int argc, char* argv[]) {
     // started again as a RAR job's engine host: serves it and ends, before any window exists
     tarnwick::RunEngineHostIfAsked(argc, argv);
+    // --help and --version answer on stdout and need neither a display nor a window
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto text = tarnwick::InformationTextFor(arguments)) {
+        std::fputs(text->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));

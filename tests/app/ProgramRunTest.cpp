@@ -74,5 +74,28 @@ TEST_F(ProgramRun, UnpacksARarNamedOnTheCommandLineAndEnds) {
     EXPECT_EQ(ReadFile(m_work + "/top.bin"), QByteArray(70000, 'x'));
 }
 
+// Without any display the program could not open a window, so an answer proves it opened none.
+TEST(ProgramInformation, HelpAndVersionPrintOnStdoutAndExitWithoutADisplay) {
+    const struct {
+        QString argument;
+        QByteArray startOfOutput;
+    } cases[] = {{"--version", "Tarnwick 2.0\n"}, {"--help", "Usage: tarnwick [ARCHIVE]\n"}};
+    for (const auto& c : cases) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(name);
+        }
+        program.setProcessEnvironment(environment);
+        program.start(TARNWICK_PROGRAM, {c.argument});
+        ASSERT_TRUE(program.waitForFinished(kProgramTimeoutMs)) << c.argument.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << c.argument.toStdString();
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith(c.startOfOutput))
+            << c.argument.toStdString();
+        EXPECT_EQ(program.readAllStandardError(), QByteArray());
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
