@@ -163,6 +163,26 @@ TEST_F(WorkWindow, TheStatusLineShowsTheSourceNameShortenedToFit) {
     }
 }
 
+// A create job is always started from the main window; a command-line unpack shows no success
+// box, so its notices stand alone.
+TEST_F(WorkWindow, NoticesFollowTheSuccessLineOrStandAloneWithoutIt) {
+    const JobWorker withNotices = [](JobState& job, JobSink& sink) {
+        job.notices = {"first notice", "second notice"};
+        sink.Post(UWM_JOB_DONE);
+    };
+    m_create = withNotices;
+    m_unpack = withNotices;
+    for (const bool interactive : {true, false}) {
+        m_messages.shown.clear();
+        Run(interactive ? Path("") : "/in/a.zip", interactive, interactive);
+        ASSERT_EQ(m_messages.shown.size(), 1u);
+        EXPECT_EQ(m_messages.shown[0].first, FakeMessageBoxes::Information);
+        EXPECT_EQ(m_messages.shown[0].second,
+                  interactive ? "Completed successfully\nfirst notice\nsecond notice"
+                              : "first notice\nsecond notice");
+    }
+}
+
 TEST_F(WorkWindow, ErrorsAreShownTogetherEachEndedByALineBreak) {
     m_unpack = [](JobState& job, JobSink& sink) {
         job.errors = {"A", "B"};
