@@ -13,7 +13,10 @@
 
 #include "output/DiskWriter.h"
 #include "zip/CompressionPipeline.h"
+#include "zip/PackedSource.h"
+#include "zip/PackingReport.h"
 #include "zip/ZipDirectory.h"
+#include "zip/ZipEntryAttributes.h"
 
 namespace tarnwick {
 
@@ -53,17 +56,21 @@ public:
     // Added items are named by their path below this folder (trailing separators dropped).
     void SetRootPath(const std::string& root);
     // Not owned; may be null.
-    void SetCallback(CZipArchiveCallback* callback) { m_callback = callback; }
+    void SetCallback(CZipArchiveCallback* callback);
 
     // Adds one file (level 0: stored; any other: Deflate at the levels given to Create(); files
-    // under 5 bytes are always stored), or a folder as its own entry holding no data. Files are
-    // read and compressed ahead on the archive's threads, and written by Close(). Both are
-    // described as a Linux zip describes them: host Unix, the item's mode, its name's bytes
-    // (ZipEntryAttributes.h).
+    // under 5 bytes are always stored), or a folder as its own entry holding no data. A symbolic
+    // link at `path` is followed: the person chose what it points to. Files are read and
+    // compressed ahead on the archive's threads, and written by Close(). Every entry is
+    // described as a Linux zip describes it: host Unix, the item's mode and time, its name's
+    // bytes (ZipEntryAttributes.h).
     void AddNewFile(const std::string& path, int level);
-    // Adds every file below `folder` (see FolderWalk.h for which and in what order); subfolders
-    // get no entries of their own.
+    // Adds everything below `folder` in the walk's order (FolderWalk.h): every folder as its own
+    // entry, files as AddNewFile adds them, symbolic links as links (their target, stored, as
+    // the data; never followed). Pipes, sockets and devices are left out and named in Report().
     void AddNewFiles(const std::string& folder, int level);
+    // What the new archive does not hold as the folder held it; complete after Close().
+    const PackingReport& Report() const { return m_session.report; }
 
     std::int64_t GetCount() const;
     bool IsFolder(std::int64_t index) const;
@@ -102,9 +109,15 @@ private:
     };
 
     Entry EntryAt(std::int64_t index) const;
-    std::string NameInArchive(const std::string& path) const;
+    void AddFolder(const std::string& path, const std::string& name, const struct stat& info);
+    void AddLink(const std::string& path, const std::string& name, const struct stat& info);
     void AddSource(const std::string& path, const std::string& name, const struct stat& info,
-                   int level);
+                   int level, bool followLink);
+    // Takes `source` (freed on failure) as the data of a new entry.
+    void AddEntry(zip_source_t* source, const std::string& name, const struct stat& info,
+                  bool store, std::int64_t size);
+    void DescribeAddedEntry(zip_int64_t index, const struct stat& info,
+                            const ZipEntryAttributes& attributes, bool store, std::int64_t size);
     [[noreturn]] void RaiseArchiveError();
     DiskWriter& WriterFor(const std::string& destination);
     ExtractResult ExtractSymlink(EntryReader& reader, DiskWriter& writer, const OutputPath& path,
@@ -113,16 +126,16 @@ private:
     zip_t* m_zip = nullptr;
     std::string m_path;
     std::string m_password;
-    std::string m_root;
     CZipArchiveCallback* m_callback = nullptr;
-    std::exception_ptr m_sourceFailure;
     std::vector<char> m_buffer;
     OutputSettings m_outputSettings;
     std::unique_ptr<DiskWriter> m_writer;
     std::string m_refusedLinkTarget;
     ZipDirectory m_directory;
     std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
-    std::unique_ptr<CompressionPipeline> m_pipeline;  // for a new archive
+    // For a new archive; the session outlives the sources that point at it.
+    PackingSession m_session;
+    std::unique_ptr<CompressionPipeline> m_pipeline;
 };
 
 }  // namespace tarnwick

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zip/CZipArchiveCallback.h"
-#include "zip/CompressionPipeline.h"
+#include "zip/NameBelowRoot.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -15,7 +15,10 @@ namespace {
 
 class PackedSource {
 public:
-    explicit PackedSource(const PackedSourceItem& item) : m_item(item) { zip_error_init(&m_error); }
+    PackedSource(PackingSession& session, const PackedSourceItem& item)
+        : m_session(session), m_item(item) {
+        zip_error_init(&m_error);
+    }
     ~PackedSource() { zip_error_fini(&m_error); }
 
     zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -47,33 +50,48 @@ private:
             return -1;
         }
         m_opened = true;
-        if (m_item.callback) m_item.callback->Init(m_item.nameInArchive, m_item.pathOnDisk);
+        try {
+            m_session.currentPath = m_session.pipeline->PathOf(m_item.fileNumber);
+        } catch (...) {
+            return Fail(std::current_exception(), ZIP_ER_INTERNAL);
+        }
+        m_session.piece = {};
+        m_session.used = 0;
+        if (m_session.callback) {
+            m_session.callback->Init(NameBelowRoot(m_session.root, m_session.currentPath),
+                                     m_session.currentPath);
+        }
         return ReportProgress(0) ? 0 : -1;
     }
 
     zip_int64_t Read(char* data, zip_uint64_t length) {
-        while (m_used == m_piece.data.size()) {
+        CompressedPiece& piece = m_session.piece;
+        while (m_session.used == piece.data.size()) {
             if (m_ended) return 0;
             if (!TakePiece()) return -1;
         }
-        const std::size_t got = std::min<std::size_t>(length, m_piece.data.size() - m_used);
-        std::memcpy(data, m_piece.data.data() + m_used, got);
-        m_used += got;
+        const std::size_t got = std::min<std::size_t>(length, piece.data.size() - m_session.used);
+        std::memcpy(data, piece.data.data() + m_session.used, got);
+        m_session.used += got;
         return static_cast<zip_int64_t>(got);
     }
 
     bool TakePiece() {
+        CompressedPiece& piece = m_session.piece;
         try {
-            m_piece = m_item.pipeline->Take(m_item.fileNumber);
+            piece = m_session.pipeline->Take(m_item.fileNumber);
         } catch (...) {
             return Fail(std::current_exception(), ZIP_ER_INTERNAL);
         }
-        if (m_piece.failure) return Fail(m_piece.failure, ZIP_ER_READ);
-        m_used = 0;
-        m_ended = m_piece.last;
+        if (piece.failure) return Fail(piece.failure, ZIP_ER_READ);
+        m_session.used = 0;
+        m_ended = piece.last;
+        if (piece.grew) {
+            m_session.report.Changed(NameBelowRoot(m_session.root, m_session.currentPath));
+        }
         m_crc = static_cast<std::uint32_t>(
-            crc32_combine(m_crc, m_piece.crc, static_cast<z_off_t>(m_piece.inputSize)));
-        return ReportProgress(m_piece.inputSize);
+            crc32_combine(m_crc, piece.crc, static_cast<z_off_t>(piece.inputSize)));
+        return ReportProgress(piece.inputSize);
     }
 
     // Method and size are known from the start; the CRC once every piece has been taken,
@@ -94,23 +112,22 @@ private:
     }
 
     bool ReportProgress(std::int64_t bytes) {
-        if (!m_item.callback || m_item.callback->Callback(bytes)) return true;
+        if (!m_session.callback || m_session.callback->Callback(bytes)) return true;
         return Fail(std::make_exception_ptr(CZipException(CZipException::aborted)),
                     ZIP_ER_CANCELLED);
     }
 
     bool Fail(std::exception_ptr failure, int code) {
-        if (m_item.failure && !*m_item.failure) *m_item.failure = std::move(failure);
+        if (!m_session.failure) m_session.failure = std::move(failure);
         zip_error_set(&m_error, code, 0);
         return false;
     }
 
-    PackedSourceItem m_item;
+    PackingSession& m_session;
+    const PackedSourceItem m_item;
     zip_error_t m_error;
     bool m_opened = false;
     bool m_ended = false;
-    CompressedPiece m_piece;
-    std::size_t m_used = 0;
     std::uint32_t m_crc = 0;
 };
 
@@ -125,8 +142,9 @@ zip_int64_t Dispatch(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 }  // namespace
 
-zip_source_t* CreatePackedSource(const PackedSourceItem& item, zip_error_t& error) {
-    auto* source = new PackedSource(item);
+zip_source_t* CreatePackedSource(PackingSession& session, const PackedSourceItem& item,
+                                 zip_error_t& error) {
+    auto* source = new PackedSource(session, item);
     zip_source_t* created = zip_source_function_create(Dispatch, source, &error);
     if (!created) delete source;
     return created;

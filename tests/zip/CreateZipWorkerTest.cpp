@@ -106,8 +106,9 @@ TEST_P(PacksTheExamples, IntoTheNamedArchive) {
     WriteFile(data / "three.txt", "abc");
     WriteFile(data / "photos/a.jpg", kText);
     WriteFile(data / "photos/sub/b.txt", kText);
-    fs::create_directories(data / "photos/misc");
+    fs::create_directories(data / "photos/sub/misc");
     fs::create_directories(data / "empty");
+    fs::create_symlink("report.txt", data / "latest.txt");
 
     const fs::path source = data / fs::path(param.source).parent_path().filename();
     const CreateRun run(std::string(param.source).back() == '/' ? source : data / param.source);
@@ -123,16 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, PacksTheExamples,
     ::testing::Values(ExampleCase{"report.txt", "report.zip", {{"report.txt", kDeflated, false}}},
                       ExampleCase{"README", "README.zip", {{"README", kDeflated, false}}},
+                      // The file a chosen link points to, under the link's name.
+                      ExampleCase{"latest.txt", "latest.zip", {{"latest.txt", kDeflated, false}}},
                       ExampleCase{"three.txt", "three.zip", {{"three.txt", kStored, false}}},
                       ExampleCase{"photos/",
                                   "photos.zip",
                                   {{"photos/", kStored, false},
                                    {"photos/a.jpg", kDeflated, false},
-                                   {"photos/sub/b.txt", kDeflated, false}}},
+                                   {"photos/sub/", kStored, false},
+                                   {"photos/sub/b.txt", kDeflated, false},
+                                   {"photos/sub/misc/", kStored, false}}},
                       ExampleCase{"empty/", "empty.zip", {{"empty/", kStored, false}}}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST(CreateZipWorker, TakesEveryFileBreadthFirstAndNoLinkedFolder) {
+TEST(CreateZipWorker, TakesEveryItemBreadthFirstEachFolderAheadOfItsItems) {
     TempFolder data;
     WriteFile(data / "photos/deep/deeper/x.txt", kText);
     WriteFile(data / "photos/Makefile", kText);
@@ -144,15 +149,36 @@ TEST(CreateZipWorker, TakesEveryFileBreadthFirstAndNoLinkedFolder) {
     const CreateRun run(data / "photos");
     EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
     auto entries = EntriesOf(data / "photos.zip");
-    ASSERT_EQ(entries.size(), 5u);
+    ASSERT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries.front(), (Entry{"photos/", kStored, false}));
-    EXPECT_EQ(entries.back(), (Entry{"photos/deep/deeper/x.txt", kDeflated, false}));
-    const std::vector<Entry> topFiles(entries.begin() + 1, entries.end() - 1);
-    EXPECT_THAT(topFiles,
+    const std::vector<Entry> last(entries.end() - 3, entries.end());
+    EXPECT_EQ(last, (std::vector<Entry>{{"photos/deep/", kStored, false},
+                                        {"photos/deep/deeper/", kStored, false},
+                                        {"photos/deep/deeper/x.txt", kDeflated, false}}));
+    const std::vector<Entry> topItems(entries.begin() + 1, entries.end() - 3);
+    EXPECT_THAT(topItems,
                 ::testing::UnorderedElementsAre(Entry{"photos/Makefile", kDeflated, false},
                                                 Entry{"photos/.a.cfg", kDeflated, false},
-                                                Entry{"photos/caf\u00e9.txt", kDeflated, true}));
+                                                Entry{"photos/caf\u00e9.txt", kDeflated, true},
+                                                Entry{"photos/loop", kStored, false}));
+    EXPECT_EQ(run.job.notices,
+              std::vector<std::string>{"Left out of the Zip file, being neither a file, a folder "
+                                       "nor a link: photos/pipe"});
     EXPECT_TRUE(PassesUnzipTest(data / "photos.zip"));
+}
+
+// The kernel lists /proc/version as empty and then reads it whole: a file that grows between
+// listing and reading, every time.
+TEST(CreateZipWorker, NamesAFileThatGrewWhilePackedAndStoresWhatWasListed) {
+    TempFolder data;
+    fs::create_symlink("/proc/version", data / "version");
+    const CreateRun run(data / "version");
+    EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    EXPECT_EQ(run.job.notices,
+              std::vector<std::string>{"Changed while being packed, so the Zip file may not hold "
+                                       "its latest content: version"});
+    EXPECT_EQ(EntriesOf(data / "version.zip"), (std::vector<Entry>{{"version", kStored, false}}));
+    EXPECT_TRUE(PassesUnzipTest(data / "version.zip"));
 }
 
 TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
