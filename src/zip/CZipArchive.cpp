@@ -83,6 +83,7 @@ void CZipArchive::Create(const std::string& path, const CompressionSettings& com
     m_pipeline = std::make_unique<CompressionPipeline>(compression);
     m_session.pipeline = m_pipeline.get();
     m_session.failure = nullptr;
+    m_session.error = {};
     m_session.report = {};
     int code = ZIP_ER_OK;
     m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -169,8 +170,8 @@ void CZipArchive::AddSource(const std::string& path, const std::string& name,
                             const struct stat& info, int level, bool followLink) {
     const std::int64_t size = info.st_size;
     const bool store = level == 0 || size < kSmallestCompressedSize;
-    PackedSourceItem item{m_pipeline->Add(path, size, store, followLink), size, info.st_mtime,
-                          store};
+    const PackedSourceItem item{m_pipeline->Add(path, size, store, followLink), size, info.st_mtime,
+                                store};
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = CreatePackedSource(m_session, item, error);

@@ -77,7 +77,9 @@ std::size_t CompressionPipeline::Add(const std::string& path, std::int64_t size,
     std::size_t number;
     {
         const std::lock_guard lock(m_mutex);
-        m_files.push_back({path, size, store, followLink});
+        m_files.push_back({size, m_pathsStart + m_paths.size(),
+                           static_cast<std::uint32_t>(path.size()), store, followLink});
+        m_paths.insert(m_paths.end(), path.begin(), path.end());
         number = m_firstFile + m_files.size() - 1;
     }
     m_wakeWorkers.notify_one();
@@ -89,7 +91,14 @@ std::string CompressionPipeline::PathOf(std::size_t file) {
     if (file < m_firstFile || file - m_firstFile >= m_files.size()) {
         throw CZipException(CZipException::internalError);
     }
-    return m_files[file - m_firstFile].path;
+    return PathAt(file);
+}
+
+std::string CompressionPipeline::PathAt(std::size_t file) const {
+    const File& queued = m_files[file - m_firstFile];
+    const auto first =
+        m_paths.begin() + static_cast<std::ptrdiff_t>(queued.pathStart - m_pathsStart);
+    return std::string(first, first + static_cast<std::ptrdiff_t>(queued.pathLength));
 }
 
 // A thread may start a piece while the bytes held stay under the limit; the earliest piece is
@@ -132,9 +141,8 @@ void CompressionPipeline::Work(PieceCoder& coder) {
         // References to deque elements survive pushes and pops at the ends.
         Slot& slot = m_slots.emplace_back(NextPiece());
         m_ahead += slot.length;
-        const File& file = m_files[slot.file - m_firstFile];
-        const std::string path = file.path;
-        const bool followLink = file.followLink;
+        const std::string path = PathAt(slot.file);
+        const bool followLink = m_files[slot.file - m_firstFile].followLink;
         lock.unlock();
         Encode(coder, slot, path, followLink, input);
         lock.lock();
@@ -167,6 +175,9 @@ CompressedPiece CompressionPipeline::Take(std::size_t file) {
     m_ahead -= slot.length;
     m_slots.pop_front();
     if (piece.last) {
+        const std::size_t length = m_files.front().pathLength;
+        m_paths.erase(m_paths.begin(), m_paths.begin() + static_cast<std::ptrdiff_t>(length));
+        m_pathsStart += length;
         m_files.pop_front();
         ++m_firstFile;
     }

@@ -64,9 +64,12 @@ public:
     CompressedPiece Take(std::size_t file);
 
 private:
+    // A queued file. Its path lies in m_paths: one block of characters for all queued files
+    // rather than a string each, since a folder of many small files queues them all at once.
     struct File {
-        std::string path;
         std::int64_t size;
+        std::size_t pathStart;  // counted from the first path ever queued
+        std::uint32_t pathLength;
         bool store;
         bool followLink;
     };
@@ -79,6 +82,7 @@ private:
         CompressedPiece piece;
     };
 
+    std::string PathAt(std::size_t file) const;  // with the lock held
     void Work(PieceCoder& coder);
     bool CanStartPiece() const;
     Slot NextPiece();
@@ -92,7 +96,9 @@ private:
     std::condition_variable m_pieceDone;
     std::deque<File> m_files;  // queued and not yet taken completely, from m_firstFile on
     std::size_t m_firstFile = 0;
-    std::size_t m_nextFile = 0;  // where the threads go on: file and offset
+    std::deque<char> m_paths;      // the paths of m_files, end to end
+    std::size_t m_pathsStart = 0;  // the offset of m_paths' first character
+    std::size_t m_nextFile = 0;    // where the threads go on: file and offset
     std::int64_t m_nextOffset = 0;
     std::deque<Slot> m_slots;  // pieces started and not yet taken, in order
     std::int64_t m_ahead = 0;  // input bytes of the pieces in m_slots
