@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "jobs/JobState.h"
 #include "output/OutputFailure.h"
+#include "zip/ArchivePlacement.h"
 #include "zip/CZipArchiveCallback.h"
 #include "zip/EntryHost.h"
 #include "zip/EntryNames.h"
@@ -85,8 +87,9 @@ void CZipArchive::Create(const std::string& path, const CompressionSettings& com
     m_session.failure = nullptr;
     m_session.error = {};
     m_session.report = {};
+    m_writtenPath = FreeNameBeside(path);
     int code = ZIP_ER_OK;
-    m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    m_zip = zip_open(m_writtenPath.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!m_zip) RaiseLibzipError(code, path);
 }
 
@@ -337,12 +340,17 @@ void CZipArchive::Close() {
         m_zip = nullptr;
     }
     m_pipeline.reset();
+    if (!m_writtenPath.empty()) {
+        const std::string written = std::exchange(m_writtenPath, {});
+        if (const auto older = PutInPlace(written, m_path)) m_session.report.SetAside(*older);
+    }
 }
 
 void CZipArchive::CloseAfterFailure() {
     if (m_zip) zip_discard(m_zip);
     m_zip = nullptr;
-    m_pipeline.reset();  // after the sources that point at it
+    m_pipeline.reset();     // after the sources that point at it
+    m_writtenPath.clear();  // libzip leaves nothing under it
 }
 
 void CZipArchive::RaiseArchiveError() {

@@ -45,8 +45,9 @@ public:
     // Opens an existing archive for reading and loads its central directory. Refuses, as
     // damaged, an archive whose entries share their data (EntryOverlap.h).
     void Open(const std::string& path);
-    // Starts a new archive. It is written to a temporary file beside `path`, which replaces any
-    // file of that name only when Close() completes it. Files are compressed as `compression`
+    // Starts a new archive. It is written under a free name beside `path` and takes that name
+    // only when Close() completes it (ArchivePlacement.h): an older file of that name is set
+    // aside to the Trash then, and named in Report(). Files are compressed as `compression`
     // says; the archive's bytes do not depend on the number of threads.
     void Create(const std::string& path, const CompressionSettings& compression = {});
 
@@ -69,7 +70,8 @@ public:
     // entry, files as AddNewFile adds them, symbolic links as links (their target, stored, as
     // the data; never followed). Pipes, sockets and devices are left out and named in Report().
     void AddNewFiles(const std::string& folder, int level);
-    // What the new archive does not hold as the folder held it; complete after Close().
+    // What the new archive does not hold as the folder held it, and the older file it set
+    // aside; complete after Close().
     const PackingReport& Report() const { return m_session.report; }
 
     std::int64_t GetCount() const;
@@ -94,7 +96,7 @@ public:
     // The target of the last link declined as LinkLeavesDestination.
     const std::string& RefusedLinkTarget() const { return m_refusedLinkTarget; }
 
-    // Finishes the archive: a new one gets its central directory and replaces its target.
+    // Finishes the archive: a new one gets its central directory and takes its name.
     void Close();
     // Drops the archive after a failure: nothing is written and nothing is raised.
     void CloseAfterFailure();
@@ -136,6 +138,7 @@ private:
     // For a new archive; the session outlives the sources that point at it.
     PackingSession m_session;
     std::unique_ptr<CompressionPipeline> m_pipeline;
+    std::string m_writtenPath;  // where a new archive is written until it is complete
 };
 
 }  // namespace tarnwick

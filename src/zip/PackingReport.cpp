@@ -33,6 +33,11 @@ std::vector<std::string> PackingReport::Lines() const {
             "Changed while being packed, so the Zip file may not hold its latest content: " +
             m_changed.Joined());
     }
+    if (m_setAside) {
+        const std::string older = "The older file " + m_setAside->originalPath;
+        lines.push_back(m_setAside->inTrash ? older + " was moved to the Trash"
+                                            : older + " was kept as " + m_setAside->newPath);
+    }
     return lines;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "jobs/PathRules.h"
@@ -181,13 +182,51 @@ TEST(CreateZipWorker, NamesAFileThatGrewWhilePackedAndStoresWhatWasListed) {
     EXPECT_TRUE(PassesUnzipTest(data / "version.zip"));
 }
 
-TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
+// The Trash of these tests lies in a temporary data home.
+class ScratchTrash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* home = std::getenv("XDG_DATA_HOME")) m_savedHome = home;
+        ::setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_savedHome) {
+            ::setenv("XDG_DATA_HOME", m_savedHome->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    fs::path TrashFiles() const { return m_home / "Trash/files"; }
+
+    TempFolder m_home;
+    std::optional<std::string> m_savedHome;
+};
+
+TEST_F(ScratchTrash, AnOlderFileOfTheArchiveNameGoesToTheTrashAndTheBoxSaysSo) {
     TempFolder data;
-    WriteFile(data / "report.txt", kText);
-    WriteFile(data / "report.zip", "not an archive");
-    const CreateRun run(data / "report.txt");
-    EXPECT_TRUE(run.job.errors.empty());
-    EXPECT_EQ(EntriesOf(data / "report.zip"), (std::vector<Entry>{{"report.txt", 8, false}}));
+    WriteFile(data / "notes.txt", kText);
+    WriteFile(data / "notes.zip", "an unrelated file");
+    const CreateRun run(data / "notes.txt");
+    EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    EXPECT_EQ(EntriesOf(data / "notes.zip"), (std::vector<Entry>{{"notes.txt", kDeflated, false}}));
+    EXPECT_EQ(ReadFile(TrashFiles() / "notes.zip"), "an unrelated file");
+    EXPECT_TRUE(fs::exists(m_home / "Trash/info/notes.zip.trashinfo"));
+    EXPECT_EQ(run.job.notices,
+              std::vector<std::string>{"The older file " + (data / "notes.zip").string() +
+                                       " was moved to the Trash"});
+    EXPECT_EQ(NamesIn(data.Path()), (std::set<std::string>{"notes.txt", "notes.zip"}));
+}
+
+TEST_F(ScratchTrash, TheSameArchiveMadeAgainIsSimplyReplaced) {
+    TempFolder data;
+    WriteFile(data / "notes.txt", kText);
+    const CreateRun first(data / "notes.txt");
+    const std::string archive = ReadFile(data / "notes.zip");
+    const CreateRun second(data / "notes.txt");
+    EXPECT_TRUE(second.job.errors.empty()) << second.job.errors.front();
+    EXPECT_TRUE(second.job.notices.empty());
+    EXPECT_EQ(ReadFile(data / "notes.zip"), archive);
+    EXPECT_FALSE(fs::exists(TrashFiles()));
 }
 
 // Files are compressed before libzip sees them; the password must still encrypt every one, those
