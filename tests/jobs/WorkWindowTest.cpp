@@ -300,7 +300,7 @@ TEST_F(WorkWindow, CreateJobStartsWithTheCountedSizeAndTheSourceParent) {
     WriteFile(source / "a", 100);
     WriteFile(source / "sub" / "b", 23);
     fs::create_directory_symlink(source / "sub", source / "loop");  // not followed
-    fs::create_symlink(source / "a", source / "alias");             // a file: its size counts
+    fs::create_symlink(source / "a", source / "alias");             // packed as a link: nothing
     JobState seen;
     m_create = [&](JobState& job, JobSink& sink) {
         seen.totalBytes = job.totalBytes;
@@ -308,7 +308,7 @@ TEST_F(WorkWindow, CreateJobStartsWithTheCountedSizeAndTheSourceParent) {
         sink.Post(UWM_JOB_DONE);
     };
     Run(source.string(), true, true);
-    EXPECT_EQ(seen.totalBytes, 223);
+    EXPECT_EQ(seen.totalBytes, 123);
     EXPECT_EQ(seen.sourceParentPath, m_folder.path().toStdString());
 }
 
