@@ -14,12 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The size count a create job makes before its worker starts: every regular file below the
-// source, links to folders not followed.
+// source; links, packed as links, add nothing.
 std::int64_t CountSourceSize(const fs::path& source) {
     if (!fs::is_directory(source)) return static_cast<std::int64_t>(fs::file_size(source));
     std::int64_t total = 0;
     for (const auto& item : fs::recursive_directory_iterator(source)) {
-        if (item.is_regular_file()) total += static_cast<std::int64_t>(item.file_size());
+        if (item.is_regular_file() && !item.is_symlink()) {
+            total += static_cast<std::int64_t>(item.file_size());
+        }
     }
     return total;
 }

@@ -9,8 +9,11 @@
 # BENCH_BINARY is tarnwick-bench (the worker alone); APP_BINARY is the tarnwick program, run as a
 # double-click runs it (`tarnwick ARCHIVE` on Qt's offscreen platform, from start to exit); give
 # "-" to leave those rows out. The corpus is made once by make_corpus.sh in WORK_FOLDER/corpus.
-# Every unpacker reads the archives Info-ZIP made at its default level.
+# Every unpacker reads the archives Info-ZIP made at its default level. TASKS (environment) picks
+# some of the tasks: any of pack-include pack-big pack-small unpack (default: all).
 set -euo pipefail
+tasks=" ${TASKS:-pack-include pack-big pack-small unpack} "
+wanted() { [[ $tasks == *" $1 "* ]]; }
 export bench app work corpus out
 bench=$(realpath "$1")
 app=$2
@@ -61,27 +64,35 @@ task() {
 }
 
 include_bytes=$(find "$corpus/include" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+small_bytes=$(find "$corpus/small" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 big_bytes=$(stat -c %s "$corpus/big.bin")
 
-(cd "$corpus" && rm -f "$out/include.zip" "$out/big.zip" &&
-    zip -qr "$out/include.zip" include && zip -q "$out/big.zip" big.bin)
-for tool in app bench unzip bsdtar 7z; do
-    mkdir -p "$work/unpack-$tool"
-    cp "$out/include.zip" "$out/big.zip" "$work/unpack-$tool/"
-done
+if wanted unpack; then
+    (cd "$corpus" && rm -f "$out/include.zip" "$out/big.zip" &&
+        zip -qr "$out/include.zip" include && zip -q "$out/big.zip" big.bin)
+    for tool in app bench unzip bsdtar 7z; do
+        mkdir -p "$work/unpack-$tool"
+        cp "$out/include.zip" "$out/big.zip" "$work/unpack-$tool/"
+    done
+fi
 
 echo "| Task and tool | Wall time (s) | Throughput (MiB/s) | CPU time (s) | Peak memory (MiB) | Archive (bytes) |"
 echo "|---|---|---|---|---|---|"
-task "Pack /usr/include" "$include_bytes" \
+wanted pack-include && task "Pack /usr/include" "$include_bytes" \
     "tarnwick-bench create-zip" 'rm -f "$corpus/include.zip"' '"$bench" create-zip "$corpus/include"' "$corpus/include.zip" \
     "zip -qr" 'rm -f "$out/include-zip.zip"' 'cd "$corpus" && zip -qr "$out/include-zip.zip" include' "$out/include-zip.zip" \
     "bsdtar --format zip" 'rm -f "$out/include-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/include-bsdtar.zip" include' "$out/include-bsdtar.zip" \
     "7z a -tzip" 'rm -f "$out/include-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/include-7z.zip" include' "$out/include-7z.zip"
-task "Pack 256 MiB file" "$big_bytes" \
+wanted pack-big && task "Pack 256 MiB file" "$big_bytes" \
     "tarnwick-bench create-zip" 'rm -f "$corpus/big.zip"' '"$bench" create-zip "$corpus/big.bin"' "$corpus/big.zip" \
     "zip -q" 'rm -f "$out/big-zip.zip"' 'cd "$corpus" && zip -q "$out/big-zip.zip" big.bin' "$out/big-zip.zip" \
     "bsdtar --format zip" 'rm -f "$out/big-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/big-bsdtar.zip" big.bin' "$out/big-bsdtar.zip" \
     "7z a -tzip" 'rm -f "$out/big-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/big-7z.zip" big.bin' "$out/big-7z.zip"
+wanted pack-small && task "Pack 100,000 one-byte files" "$small_bytes" \
+    "tarnwick-bench create-zip" 'rm -f "$corpus/small.zip"' '"$bench" create-zip "$corpus/small"' "$corpus/small.zip" \
+    "zip -qr" 'rm -f "$out/small-zip.zip"' 'cd "$corpus" && zip -qr "$out/small-zip.zip" small' "$out/small-zip.zip" \
+    "bsdtar --format zip" 'rm -f "$out/small-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/small-bsdtar.zip" small' "$out/small-bsdtar.zip" \
+    "7z a -tzip" 'rm -f "$out/small-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/small-7z.zip" small' "$out/small-7z.zip"
 
 # unpack_task NAME BYTES ARCHIVE CLEAN_TARGET: every unpacker in its own folder.
 unpack_task() {
@@ -100,5 +111,7 @@ unpack_task() {
         "7z x -y -bd \"\$work/unpack-7z/$archive\" -o\"\$work/unpack-7z\"" "")
     task "$name" "$bytes" "${rows[@]}"
 }
-unpack_task "Unpack include.zip" "$include_bytes" include.zip include
-unpack_task "Unpack big.zip" "$big_bytes" big.zip big.bin
+if wanted unpack; then
+    unpack_task "Unpack include.zip" "$include_bytes" include.zip include
+    unpack_task "Unpack big.zip" "$big_bytes" big.zip big.bin
+fi

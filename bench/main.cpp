@@ -71,5 +71,6 @@ int main(int argc, char** argv) {
     std::printf("peak memory %ld KiB\n", PeakMemoryKiB());
     std::printf("progress    %ld calls, bar at %d\n", sink.progressCalls, sink.lastPosition);
     for (const auto& error : job.errors) std::printf("error       %s\n", error.c_str());
+    for (const auto& notice : job.notices) std::printf("notice      %s\n", notice.c_str());
     return job.errors.empty() && sink.finalMessage == tarnwick::UWM_JOB_DONE ? 0 : 1;
 }

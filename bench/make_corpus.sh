@@ -5,6 +5,7 @@
 #   big.bin   256 MiB of shared libraries from /usr/lib, concatenated in path order (byte order,
 #             so the same machine always gives the same file). Machine code compresses about
 #             3:1 as real files do; random data would only measure copying.
+#   small/    100 folders of 1,000 one-byte files each: what packing holds per entry
 #
 # usage: bench/make_corpus.sh FOLDER
 set -euo pipefail
@@ -23,4 +24,17 @@ if [ ! -f "$corpus/big.bin" ]; then
     [ "$(stat -c %s "$corpus/big.bin.partial")" -eq "$size" ] ||
         { echo "make_corpus.sh: /usr/lib holds less than 256 MiB of shared libraries" >&2; exit 1; }
     mv "$corpus/big.bin.partial" "$corpus/big.bin"
+fi
+if [ ! -d "$corpus/small" ]; then
+    python3 - "$corpus/small.partial" <<'PY'
+import os, sys
+root = sys.argv[1]
+for folder in range(100):
+    path = os.path.join(root, "d%03d" % folder)
+    os.makedirs(path)
+    for file in range(1000):
+        with open(os.path.join(path, "f%04d" % file), "wb") as out:
+            out.write(b"x")
+PY
+    mv "$corpus/small.partial" "$corpus/small"
 fi

@@ -35,11 +35,13 @@ void CountFolder(const fs::path& folder, JobState& job, const std::function<void
         beforeEntry();
         if (job.cancelRequested) return;
         const fs::directory_entry& entry = *entries;
-        const bool isLink = entry.is_symlink(error);
-        if (entry.is_directory(error)) {
-            if (!isLink) CountFolder(entry.path(), job, beforeEntry);
-        } else {
-            job.totalBytes += ReadableFileSize(entry.path());
+        // A link is packed as a link, never as what it points to: it adds nothing.
+        if (!entry.is_symlink(error)) {
+            if (entry.is_directory(error)) {
+                CountFolder(entry.path(), job, beforeEntry);
+            } else {
+                job.totalBytes += ReadableFileSize(entry.path());
+            }
         }
         entries.increment(error);
         if (error) return;

@@ -7,6 +7,7 @@ namespace tarnwick {
 void ResetJobState(JobState& job) {
     job.cancelRequested = false;
     job.errors.clear();
+    job.notices.clear();
     job.currentOutputPath.clear();
     job.resultPath.clear();
     job.zipPath.clear();

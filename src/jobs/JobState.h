@@ -19,6 +19,10 @@ struct JobState {
     std::string password;
     bool passwordRejected = false;
     std::vector<std::string> errors;
+    // Lines the job ends with that are not errors (what was set aside, left out or changed):
+    // shown under "Completed successfully", or in an information box of their own when the job
+    // shows no success box.
+    std::vector<std::string> notices;
     std::string zipPath;
     std::string resultPath;
     std::string currentOutputPath;

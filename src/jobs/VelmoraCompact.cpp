@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -188,6 +189,13 @@ void CVelmoraCompact::OnProgress(int position) {
     if (TaskbarProgress* taskbar = m_host.Taskbar()) taskbar->SetProgressValue(shown, 100);
 }
 
+void CVelmoraCompact::ShowSuccess() {
+    QStringList lines;
+    if (m_job.interactive) lines << QStringLiteral("Completed successfully");
+    for (const std::string& notice : m_job.notices) lines << QString::fromStdString(notice);
+    if (!lines.isEmpty()) m_services.messages->ShowInformation(this, lines.join(u'\n'));
+}
+
 void CVelmoraCompact::OnJobDone() {
     m_worker.Join();
     if (TaskbarProgress* taskbar = m_host.Taskbar()) {
@@ -210,9 +218,7 @@ void CVelmoraCompact::OnJobDone() {
     }
     FillProgressBar();
     BringToFront(this);
-    if (m_job.interactive) {
-        m_services.messages->ShowInformation(this, QStringLiteral("Completed successfully"));
-    }
+    ShowSuccess();
     RevealIfAsked();
     CloseWindow();
 }

@@ -51,6 +51,9 @@ private:
     void StartWorker(const JobWorker& worker);
     void RefuseWrongType();
     void FillProgressBar();
+    // The success box, with the job's notices under its line; a job that shows no success box
+    // shows its notices alone.
+    void ShowSuccess();
     void RevealIfAsked();
     void CloseWindow();
     void Post(MessageId message);

@@ -1,11 +1,17 @@
 #include "zip/CZipArchive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "jobs/JobState.h"
 #include "output/OutputFailure.h"
+#include "zip/ArchivePlacement.h"
 #include "zip/CZipArchiveCallback.h"
 #include "zip/EntryHost.h"
 #include "zip/EntryNames.h"
@@ -14,6 +20,7 @@
 #include "zip/EntryTimes.h"
 #include "zip/FolderWalk.h"
 #include "zip/LibzipErrors.h"
+#include "zip/NameBelowRoot.h"
 #include "zip/PackedSource.h"
 #include "zip/ZipEntryAttributes.h"
 #include "zip/ZipException.h"
@@ -76,8 +83,13 @@ void CZipArchive::Open(const std::string& path) {
 void CZipArchive::Create(const std::string& path, const CompressionSettings& compression) {
     m_path = path;
     m_pipeline = std::make_unique<CompressionPipeline>(compression);
+    m_session.pipeline = m_pipeline.get();
+    m_session.failure = nullptr;
+    m_session.error = {};
+    m_session.report = {};
+    m_writtenPath = FreeNameBeside(path);
     int code = ZIP_ER_OK;
-    m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    m_zip = zip_open(m_writtenPath.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!m_zip) RaiseLibzipError(code, path);
 }
 
@@ -87,69 +99,112 @@ void CZipArchive::SetPassword(const std::string& password) {
 }
 
 void CZipArchive::SetRootPath(const std::string& root) {
-    m_root = root;
-    while (!m_root.empty() && m_root.back() == '/') m_root.pop_back();
+    m_session.root = root;
+    while (!m_session.root.empty() && m_session.root.back() == '/') m_session.root.pop_back();
 }
 
-std::string CZipArchive::NameInArchive(const std::string& path) const {
-    std::string name = path;
-    if (!m_root.empty() && name.compare(0, m_root.size(), m_root) == 0 &&
-        name.size() > m_root.size() && name[m_root.size()] == '/') {
-        name.erase(0, m_root.size());
-    }
-    while (!name.empty() && name.front() == '/') name.erase(0, 1);
-    return name;
+void CZipArchive::SetCallback(CZipArchiveCallback* callback) {
+    m_callback = callback;
+    m_session.callback = callback;
 }
 
 void CZipArchive::AddNewFile(const std::string& path, int level) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) throw CFileException("Cannot open", path, errno);
-    std::string name = NameInArchive(path);
+    const std::string name = NameBelowRoot(m_session.root, path);
     if (S_ISDIR(info.st_mode)) {
-        if (m_callback) m_callback->Init(name + '/', path);
-        const ZipEntryAttributes attributes = EntryAttributesFor(info, name);
-        const zip_int64_t index = zip_dir_add(m_zip, name.c_str(), attributes.nameEncoding);
-        if (index < 0 || zip_file_set_mtime(m_zip, index, info.st_mtime, 0) != 0 ||
-            !DescribeEntry(m_zip, index, attributes)) {
-            RaiseArchiveError();
-        }
-        return;
+        AddFolder(path, name, info);
+    } else if (S_ISREG(info.st_mode)) {
+        AddSource(path, name, info, level, true);
+    } else {
+        throw CFileException("Cannot read", path, "not a regular file");
     }
-    if (!S_ISREG(info.st_mode)) throw CFileException("Cannot read", path, "not a regular file");
-    AddSource(path, name, info, level);
 }
 
 void CZipArchive::AddNewFiles(const std::string& folder, int level) {
-    VisitFilesBreadthFirst(folder, [&](const std::string& path, const struct stat& info) {
-        AddSource(path, NameInArchive(path), info, level);
+    VisitBreadthFirst(folder, [&](const std::string& path, const struct stat& info) {
+        const std::string name = NameBelowRoot(m_session.root, path);
+        if (S_ISDIR(info.st_mode)) {
+            AddFolder(path, name, info);
+        } else if (S_ISREG(info.st_mode)) {
+            AddSource(path, name, info, level, false);
+        } else if (S_ISLNK(info.st_mode)) {
+            AddLink(path, name, info);
+        } else {
+            m_session.report.LeftOut(name);  // reading a pipe or device would not end
+        }
     });
 }
 
-void CZipArchive::AddSource(const std::string& path, const std::string& name,
-                            const struct stat& info, int level) {
-    const std::int64_t size = info.st_size;
-    const bool store = level == 0 || size < kSmallestCompressedSize;
-    PackedSourceItem item{path, name, size, info.st_mtime, store};
-    item.pipeline = m_pipeline.get();
-    item.fileNumber = m_pipeline->Add(path, size, store);
-    item.callback = m_callback;
-    item.failure = &m_sourceFailure;
+void CZipArchive::AddFolder(const std::string& path, const std::string& name,
+                            const struct stat& info) {
+    if (m_callback) m_callback->Init(name + '/', path);
+    const ZipEntryAttributes attributes = EntryAttributesFor(info, name);
+    const zip_int64_t index = zip_dir_add(m_zip, name.c_str(), attributes.nameEncoding);
+    if (index < 0) RaiseArchiveError();
+    DescribeAddedEntry(index, info, attributes, false, 0);
+}
+
+// The link's target is the entry's data, stored, as Info-ZIP zip -y and bsdtar store it.
+void CZipArchive::AddLink(const std::string& path, const std::string& name,
+                          const struct stat& info) {
+    if (m_callback) m_callback->Init(name, path);
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) throw CFileException("Cannot read", path, errno);
+    if (static_cast<std::size_t>(length) >= target.size()) {
+        throw CFileException("Cannot read", path, "the link changed while packing");
+    }
+    void* data = std::malloc(static_cast<std::size_t>(length) + 1);  // libzip frees it
+    if (!data) throw std::bad_alloc();
+    std::memcpy(data, target.data(), static_cast<std::size_t>(length));
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = CreatePackedSource(item, error);
+    zip_source_t* source =
+        zip_source_buffer_create(data, static_cast<zip_uint64_t>(length), 1, &error);
+    if (!source) {
+        std::free(data);
+        RaiseLibzipError(error, path);
+    }
+    AddEntry(source, name, info, true, length);
+}
+
+void CZipArchive::AddSource(const std::string& path, const std::string& name,
+                            const struct stat& info, int level, bool followLink) {
+    const std::int64_t size = info.st_size;
+    const bool store = level == 0 || size < kSmallestCompressedSize;
+    const PackedSourceItem item{m_pipeline->Add(path, size, store, followLink), size, info.st_mtime,
+                                store};
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = CreatePackedSource(m_session, item, error);
     if (!source) RaiseLibzipError(error, path);
+    AddEntry(source, name, info, store, size);
+}
+
+void CZipArchive::AddEntry(zip_source_t* source, const std::string& name, const struct stat& info,
+                           bool store, std::int64_t size) {
     const ZipEntryAttributes attributes = EntryAttributesFor(info, name);
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, attributes.nameEncoding);
     if (index < 0) {
         zip_source_free(source);
         RaiseArchiveError();
     }
-    // The source states Deflate data, which libzip then copies as it is; stored data must be
-    // asked for, or libzip would compress it.
-    bool failed = (store && zip_set_file_compression(m_zip, index, ZIP_CM_STORE, 0) != 0) ||
-                  !DescribeEntry(m_zip, index, attributes);
+    DescribeAddedEntry(index, info, attributes, store, size);
+}
+
+// A source that states Deflate data is copied as it is; stored data must be asked for, or
+// libzip would compress it.
+void CZipArchive::DescribeAddedEntry(zip_int64_t index, const struct stat& info,
+                                     const ZipEntryAttributes& attributes, bool store,
+                                     std::int64_t size) {
+    bool failed =
+        zip_file_set_mtime(m_zip, static_cast<zip_uint64_t>(index), info.st_mtime, 0) != 0 ||
+        (store && zip_set_file_compression(m_zip, index, ZIP_CM_STORE, 0) != 0) ||
+        !DescribeEntry(m_zip, index, attributes);
     if (!failed && !m_password.empty() && size > 0) {
-        failed = zip_file_set_encryption(m_zip, index, ZIP_EM_TRAD_PKWARE, m_password.c_str());
+        failed = zip_file_set_encryption(m_zip, static_cast<zip_uint64_t>(index),
+                                         ZIP_EM_TRAD_PKWARE, m_password.c_str()) != 0;
     }
     if (failed) RaiseArchiveError();
 }
@@ -285,16 +340,21 @@ void CZipArchive::Close() {
         m_zip = nullptr;
     }
     m_pipeline.reset();
+    if (!m_writtenPath.empty()) {
+        const std::string written = std::exchange(m_writtenPath, {});
+        if (const auto older = PutInPlace(written, m_path)) m_session.report.SetAside(*older);
+    }
 }
 
 void CZipArchive::CloseAfterFailure() {
     if (m_zip) zip_discard(m_zip);
     m_zip = nullptr;
-    m_pipeline.reset();  // after the sources that point at it
+    m_pipeline.reset();     // after the sources that point at it
+    m_writtenPath.clear();  // libzip leaves nothing under it
 }
 
 void CZipArchive::RaiseArchiveError() {
-    if (m_sourceFailure) std::rethrow_exception(m_sourceFailure);
+    if (m_session.failure) std::rethrow_exception(m_session.failure);
     RaiseLibzipError(*zip_get_error(m_zip), m_path);
 }
 

@@ -13,7 +13,10 @@
 
 #include "output/DiskWriter.h"
 #include "zip/CompressionPipeline.h"
+#include "zip/PackedSource.h"
+#include "zip/PackingReport.h"
 #include "zip/ZipDirectory.h"
+#include "zip/ZipEntryAttributes.h"
 
 namespace tarnwick {
 
@@ -42,8 +45,9 @@ public:
     // Opens an existing archive for reading and loads its central directory. Refuses, as
     // damaged, an archive whose entries share their data (EntryOverlap.h).
     void Open(const std::string& path);
-    // Starts a new archive. It is written to a temporary file beside `path`, which replaces any
-    // file of that name only when Close() completes it. Files are compressed as `compression`
+    // Starts a new archive. It is written under a free name beside `path` and takes that name
+    // only when Close() completes it (ArchivePlacement.h): an older file of that name is set
+    // aside to the Trash then, and named in Report(). Files are compressed as `compression`
     // says; the archive's bytes do not depend on the number of threads.
     void Create(const std::string& path, const CompressionSettings& compression = {});
 
@@ -53,17 +57,22 @@ public:
     // Added items are named by their path below this folder (trailing separators dropped).
     void SetRootPath(const std::string& root);
     // Not owned; may be null.
-    void SetCallback(CZipArchiveCallback* callback) { m_callback = callback; }
+    void SetCallback(CZipArchiveCallback* callback);
 
     // Adds one file (level 0: stored; any other: Deflate at the levels given to Create(); files
-    // under 5 bytes are always stored), or a folder as its own entry holding no data. Files are
-    // read and compressed ahead on the archive's threads, and written by Close(). Both are
-    // described as a Linux zip describes them: host Unix, the item's mode, its name's bytes
-    // (ZipEntryAttributes.h).
+    // under 5 bytes are always stored), or a folder as its own entry holding no data. A symbolic
+    // link at `path` is followed: the person chose what it points to. Files are read and
+    // compressed ahead on the archive's threads, and written by Close(). Every entry is
+    // described as a Linux zip describes it: host Unix, the item's mode and time, its name's
+    // bytes (ZipEntryAttributes.h).
     void AddNewFile(const std::string& path, int level);
-    // Adds every file below `folder` (see FolderWalk.h for which and in what order); subfolders
-    // get no entries of their own.
+    // Adds everything below `folder` in the walk's order (FolderWalk.h): every folder as its own
+    // entry, files as AddNewFile adds them, symbolic links as links (their target, stored, as
+    // the data; never followed). Pipes, sockets and devices are left out and named in Report().
     void AddNewFiles(const std::string& folder, int level);
+    // What the new archive does not hold as the folder held it, and the older file it set
+    // aside; complete after Close().
+    const PackingReport& Report() const { return m_session.report; }
 
     std::int64_t GetCount() const;
     bool IsFolder(std::int64_t index) const;
@@ -88,7 +97,7 @@ public:
     // The target of the last link declined as LinkLeavesDestination.
     const std::string& RefusedLinkTarget() const { return m_refusedLinkTarget; }
 
-    // Finishes the archive: a new one gets its central directory and replaces its target.
+    // Finishes the archive: a new one gets its central directory and takes its name.
     void Close();
     // Drops the archive after a failure: nothing is written and nothing is raised.
     void CloseAfterFailure();
@@ -103,9 +112,15 @@ private:
     };
 
     Entry EntryAt(std::int64_t index) const;
-    std::string NameInArchive(const std::string& path) const;
+    void AddFolder(const std::string& path, const std::string& name, const struct stat& info);
+    void AddLink(const std::string& path, const std::string& name, const struct stat& info);
     void AddSource(const std::string& path, const std::string& name, const struct stat& info,
-                   int level);
+                   int level, bool followLink);
+    // Takes `source` (freed on failure) as the data of a new entry.
+    void AddEntry(zip_source_t* source, const std::string& name, const struct stat& info,
+                  bool store, std::int64_t size);
+    void DescribeAddedEntry(zip_int64_t index, const struct stat& info,
+                            const ZipEntryAttributes& attributes, bool store, std::int64_t size);
     [[noreturn]] void RaiseArchiveError();
     DiskWriter& WriterFor(const std::string& destination);
     ExtractResult ExtractSymlink(EntryReader& reader, DiskWriter& writer, const OutputPath& path,
@@ -114,16 +129,17 @@ private:
     zip_t* m_zip = nullptr;
     std::string m_path;
     std::string m_password;
-    std::string m_root;
     CZipArchiveCallback* m_callback = nullptr;
-    std::exception_ptr m_sourceFailure;
     std::vector<char> m_buffer;
     OutputSettings m_outputSettings;
     std::unique_ptr<DiskWriter> m_writer;
     std::string m_refusedLinkTarget;
     ZipDirectory m_directory;
     std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
-    std::unique_ptr<CompressionPipeline> m_pipeline;  // for a new archive
+    // For a new archive; the session outlives the sources that point at it.
+    PackingSession m_session;
+    std::unique_ptr<CompressionPipeline> m_pipeline;
+    std::string m_writtenPath;  // where a new archive is written until it is complete
 };
 
 }  // namespace tarnwick

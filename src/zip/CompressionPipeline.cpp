@@ -22,10 +22,13 @@ struct Descriptor {
     int fd;
 };
 
-// Reads `length` bytes at `offset`; a file that ends sooner has shrunk since it was listed.
-void ReadRange(const std::string& path, std::int64_t offset, std::int64_t length, char* to) {
+// Reads `length` bytes at `offset`; a file that ends sooner has shrunk since it was listed. With
+// `checkGrowth`, returns whether the file holds more bytes after them.
+bool ReadRange(const std::string& path, bool followLink, std::int64_t offset, std::int64_t length,
+               char* to, bool checkGrowth) {
     // O_NONBLOCK: a file swapped for a pipe since the walk must not block the open.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+    const Descriptor file(::open(path.c_str(), flags));
     if (file.fd < 0) throw CFileException("Cannot open", path, errno);
     struct stat status {};
     if (::fstat(file.fd, &status) != 0) throw CFileException("Cannot open", path, errno);
@@ -39,6 +42,8 @@ void ReadRange(const std::string& path, std::int64_t offset, std::int64_t length
         offset += got;
         length -= got;
     }
+    char next;
+    return checkGrowth && ::pread(file.fd, &next, 1, offset) == 1;
 }
 
 }  // namespace
@@ -67,22 +72,41 @@ CompressionPipeline::~CompressionPipeline() {
     for (auto& thread : m_threads) thread.join();
 }
 
-std::size_t CompressionPipeline::Add(const std::string& path, std::int64_t size, bool store) {
+std::size_t CompressionPipeline::Add(const std::string& path, std::int64_t size, bool store,
+                                     bool followLink) {
     std::size_t number;
     {
         const std::lock_guard lock(m_mutex);
-        m_files.push_back({path, size, store});
+        m_files.push_back({size, m_pathsStart + m_paths.size(),
+                           static_cast<std::uint32_t>(path.size()), store, followLink});
+        m_paths.insert(m_paths.end(), path.begin(), path.end());
         number = m_firstFile + m_files.size() - 1;
     }
     m_wakeWorkers.notify_one();
     return number;
 }
 
+std::string CompressionPipeline::PathOf(std::size_t file) {
+    const std::lock_guard lock(m_mutex);
+    if (file < m_firstFile || file - m_firstFile >= m_files.size()) {
+        throw CZipException(CZipException::internalError);
+    }
+    return PathAt(file);
+}
+
+std::string CompressionPipeline::PathAt(std::size_t file) const {
+    const File& queued = m_files[file - m_firstFile];
+    const auto first =
+        m_paths.begin() + static_cast<std::ptrdiff_t>(queued.pathStart - m_pathsStart);
+    return std::string(first, first + static_cast<std::ptrdiff_t>(queued.pathLength));
+}
+
 // A thread may start a piece while the bytes held stay under the limit; the earliest piece is
 // always allowed, so the writer never waits for a piece that no thread may start.
 bool CompressionPipeline::CanStartPiece() const {
     if (m_stopping || m_nextFile >= m_firstFile + m_files.size()) return false;
-    return m_slots.empty() || m_ahead < m_settings.aheadLimit;
+    return m_slots.empty() ||
+           (m_ahead < m_settings.aheadLimit && m_slots.size() < m_settings.aheadPieces);
 }
 
 CompressionPipeline::Slot CompressionPipeline::NextPiece() {
@@ -117,9 +141,10 @@ void CompressionPipeline::Work(PieceCoder& coder) {
         // References to deque elements survive pushes and pops at the ends.
         Slot& slot = m_slots.emplace_back(NextPiece());
         m_ahead += slot.length;
-        const std::string path = m_files[slot.file - m_firstFile].path;
+        const std::string path = PathAt(slot.file);
+        const bool followLink = m_files[slot.file - m_firstFile].followLink;
         lock.unlock();
-        Encode(coder, slot, path, input);
+        Encode(coder, slot, path, followLink, input);
         lock.lock();
         slot.done = true;
         m_pieceDone.notify_all();
@@ -127,10 +152,11 @@ void CompressionPipeline::Work(PieceCoder& coder) {
 }
 
 void CompressionPipeline::Encode(PieceCoder& coder, Slot& slot, const std::string& path,
-                                 std::vector<char>& input) {
+                                 bool followLink, std::vector<char>& input) {
     try {
         input.resize(static_cast<std::size_t>(slot.length));
-        ReadRange(path, slot.offset, slot.length, input.data());
+        slot.piece.grew =
+            ReadRange(path, followLink, slot.offset, slot.length, input.data(), slot.piece.last);
         slot.piece.data = coder.Encode(slot.coding, input);
         slot.piece.inputSize = slot.length;
         slot.piece.crc = libdeflate_crc32(0, input.data(), input.size());
@@ -149,6 +175,9 @@ CompressedPiece CompressionPipeline::Take(std::size_t file) {
     m_ahead -= slot.length;
     m_slots.pop_front();
     if (piece.last) {
+        const std::size_t length = m_files.front().pathLength;
+        m_paths.erase(m_paths.begin(), m_paths.begin() + static_cast<std::ptrdiff_t>(length));
+        m_pathsStart += length;
         m_files.pop_front();
         ++m_firstFile;
     }

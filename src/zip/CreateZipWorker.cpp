@@ -47,6 +47,7 @@ void CreateZipWorker(JobState& job, JobSink& sink) {
             archive.AddNewFile(source, kDefaultLevel);
         }
         archive.Close();
+        job.notices = archive.Report().Lines();
     } catch (const CZipException& e) {
         job.errors.push_back(failurePrefix + e.GetErrorMessage());
         archive.CloseAfterFailure();

@@ -1,5 +1,5 @@
 #pragma once
-// Lists the files below a folder for packing.
+// Lists what lies below a folder for packing.
 
 #include <sys/stat.h>
 
@@ -8,14 +8,16 @@
 
 namespace tarnwick {
 
-using FileVisitor = std::function<void(const std::string& path, const struct stat& info)>;
+// `info` describes the item itself (lstat): a symbolic link as a link, never its target.
+using ItemVisitor = std::function<void(const std::string& path, const struct stat& info)>;
 
-// Calls `visit` with the path and status of every file below `folder`, breadth first: a folder's
-// files in the order the file system lists them, while its subfolders are queued in the same order
-// and entered afterwards. Hidden files and names without a dot are files like any other. A symbolic
-// link to a file counts as that file; a link to a folder is never followed, so the walk can
-// neither loop nor leave the folder. Devices, sockets and pipes are left out: reading them would
-// not end. A folder that cannot be listed raises CFileException.
-void VisitFilesBreadthFirst(const std::string& folder, const FileVisitor& visit);
+// Calls `visit` for every item below `folder`, breadth first: each subfolder as the walk enters
+// it, ahead of its own items; then that folder's items in the order the file system lists them,
+// while its subfolders are queued in the same order. Files, links, pipes, sockets and devices are
+// all visited; the caller decides what becomes of each. A symbolic link is never followed, so the
+// walk can neither loop nor leave the folder; `folder` itself may be reached through one. A folder
+// that cannot be listed, or that was replaced by a link since it was listed, raises
+// CFileException.
+void VisitBreadthFirst(const std::string& folder, const ItemVisitor& visit);
 
 }  // namespace tarnwick

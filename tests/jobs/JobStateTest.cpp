@@ -26,6 +26,7 @@ TEST(JobState, ResetClearsResultsAndKeepsInputsAndCounts) {
     job.password = "secret";
     job.passwordRejected = true;
     job.errors = {"one", "two"};
+    job.notices = {"three"};
     job.zipPath = "/a/b.zip";
     job.resultPath = "/a/first";
     job.currentOutputPath = "/a/last";
@@ -37,6 +38,7 @@ TEST(JobState, ResetClearsResultsAndKeepsInputsAndCounts) {
 
     EXPECT_FALSE(job.cancelRequested);
     EXPECT_TRUE(job.errors.empty());
+    EXPECT_TRUE(job.notices.empty());
     EXPECT_TRUE(job.zipPath.empty());
     EXPECT_TRUE(job.resultPath.empty());
     EXPECT_TRUE(job.currentOutputPath.empty());

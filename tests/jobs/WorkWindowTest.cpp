@@ -163,6 +163,26 @@ TEST_F(WorkWindow, TheStatusLineShowsTheSourceNameShortenedToFit) {
     }
 }
 
+// A create job is always started from the main window; a command-line unpack shows no success
+// box, so its notices stand alone.
+TEST_F(WorkWindow, NoticesFollowTheSuccessLineOrStandAloneWithoutIt) {
+    const JobWorker withNotices = [](JobState& job, JobSink& sink) {
+        job.notices = {"first notice", "second notice"};
+        sink.Post(UWM_JOB_DONE);
+    };
+    m_create = withNotices;
+    m_unpack = withNotices;
+    for (const bool interactive : {true, false}) {
+        m_messages.shown.clear();
+        Run(interactive ? Path("") : "/in/a.zip", interactive, interactive);
+        ASSERT_EQ(m_messages.shown.size(), 1u);
+        EXPECT_EQ(m_messages.shown[0].first, FakeMessageBoxes::Information);
+        EXPECT_EQ(m_messages.shown[0].second,
+                  interactive ? "Completed successfully\nfirst notice\nsecond notice"
+                              : "first notice\nsecond notice");
+    }
+}
+
 TEST_F(WorkWindow, ErrorsAreShownTogetherEachEndedByALineBreak) {
     m_unpack = [](JobState& job, JobSink& sink) {
         job.errors = {"A", "B"};
@@ -280,7 +300,7 @@ TEST_F(WorkWindow, CreateJobStartsWithTheCountedSizeAndTheSourceParent) {
     WriteFile(source / "a", 100);
     WriteFile(source / "sub" / "b", 23);
     fs::create_directory_symlink(source / "sub", source / "loop");  // not followed
-    fs::create_symlink(source / "a", source / "alias");             // a file: its size counts
+    fs::create_symlink(source / "a", source / "alias");             // packed as a link: nothing
     JobState seen;
     m_create = [&](JobState& job, JobSink& sink) {
         seen.totalBytes = job.totalBytes;
@@ -288,7 +308,7 @@ TEST_F(WorkWindow, CreateJobStartsWithTheCountedSizeAndTheSourceParent) {
         sink.Post(UWM_JOB_DONE);
     };
     Run(source.string(), true, true);
-    EXPECT_EQ(seen.totalBytes, 223);
+    EXPECT_EQ(seen.totalBytes, 123);
     EXPECT_EQ(seen.sourceParentPath, m_folder.path().toStdString());
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "jobs/PathRules.h"
@@ -106,8 +107,9 @@ TEST_P(PacksTheExamples, IntoTheNamedArchive) {
     WriteFile(data / "three.txt", "abc");
     WriteFile(data / "photos/a.jpg", kText);
     WriteFile(data / "photos/sub/b.txt", kText);
-    fs::create_directories(data / "photos/misc");
+    fs::create_directories(data / "photos/sub/misc");
     fs::create_directories(data / "empty");
+    fs::create_symlink("report.txt", data / "latest.txt");
 
     const fs::path source = data / fs::path(param.source).parent_path().filename();
     const CreateRun run(std::string(param.source).back() == '/' ? source : data / param.source);
@@ -123,16 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, PacksTheExamples,
     ::testing::Values(ExampleCase{"report.txt", "report.zip", {{"report.txt", kDeflated, false}}},
                       ExampleCase{"README", "README.zip", {{"README", kDeflated, false}}},
+                      // The file a chosen link points to, under the link's name.
+                      ExampleCase{"latest.txt", "latest.zip", {{"latest.txt", kDeflated, false}}},
                       ExampleCase{"three.txt", "three.zip", {{"three.txt", kStored, false}}},
                       ExampleCase{"photos/",
                                   "photos.zip",
                                   {{"photos/", kStored, false},
                                    {"photos/a.jpg", kDeflated, false},
-                                   {"photos/sub/b.txt", kDeflated, false}}},
+                                   {"photos/sub/", kStored, false},
+                                   {"photos/sub/b.txt", kDeflated, false},
+                                   {"photos/sub/misc/", kStored, false}}},
                       ExampleCase{"empty/", "empty.zip", {{"empty/", kStored, false}}}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST(CreateZipWorker, TakesEveryFileBreadthFirstAndNoLinkedFolder) {
+TEST(CreateZipWorker, TakesEveryItemBreadthFirstEachFolderAheadOfItsItems) {
     TempFolder data;
     WriteFile(data / "photos/deep/deeper/x.txt", kText);
     WriteFile(data / "photos/Makefile", kText);
@@ -144,24 +150,83 @@ TEST(CreateZipWorker, TakesEveryFileBreadthFirstAndNoLinkedFolder) {
     const CreateRun run(data / "photos");
     EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
     auto entries = EntriesOf(data / "photos.zip");
-    ASSERT_EQ(entries.size(), 5u);
+    ASSERT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries.front(), (Entry{"photos/", kStored, false}));
-    EXPECT_EQ(entries.back(), (Entry{"photos/deep/deeper/x.txt", kDeflated, false}));
-    const std::vector<Entry> topFiles(entries.begin() + 1, entries.end() - 1);
-    EXPECT_THAT(topFiles,
+    const std::vector<Entry> last(entries.end() - 3, entries.end());
+    EXPECT_EQ(last, (std::vector<Entry>{{"photos/deep/", kStored, false},
+                                        {"photos/deep/deeper/", kStored, false},
+                                        {"photos/deep/deeper/x.txt", kDeflated, false}}));
+    const std::vector<Entry> topItems(entries.begin() + 1, entries.end() - 3);
+    EXPECT_THAT(topItems,
                 ::testing::UnorderedElementsAre(Entry{"photos/Makefile", kDeflated, false},
                                                 Entry{"photos/.a.cfg", kDeflated, false},
-                                                Entry{"photos/caf\u00e9.txt", kDeflated, true}));
+                                                Entry{"photos/caf\u00e9.txt", kDeflated, true},
+                                                Entry{"photos/loop", kStored, false}));
+    EXPECT_EQ(run.job.notices,
+              std::vector<std::string>{"Left out of the Zip file, being neither a file, a folder "
+                                       "nor a link: photos/pipe"});
     EXPECT_TRUE(PassesUnzipTest(data / "photos.zip"));
 }
 
-TEST(CreateZipWorker, ReplacesAnOlderFileOfTheArchiveName) {
+// The kernel lists /proc/version as empty and then reads it whole: a file that grows between
+// listing and reading, every time.
+TEST(CreateZipWorker, NamesAFileThatGrewWhilePackedAndStoresWhatWasListed) {
     TempFolder data;
-    WriteFile(data / "report.txt", kText);
-    WriteFile(data / "report.zip", "not an archive");
-    const CreateRun run(data / "report.txt");
-    EXPECT_TRUE(run.job.errors.empty());
-    EXPECT_EQ(EntriesOf(data / "report.zip"), (std::vector<Entry>{{"report.txt", 8, false}}));
+    fs::create_symlink("/proc/version", data / "version");
+    const CreateRun run(data / "version");
+    EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    EXPECT_EQ(run.job.notices,
+              std::vector<std::string>{"Changed while being packed, so the Zip file may not hold "
+                                       "its latest content: version"});
+    EXPECT_EQ(EntriesOf(data / "version.zip"), (std::vector<Entry>{{"version", kStored, false}}));
+    EXPECT_TRUE(PassesUnzipTest(data / "version.zip"));
+}
+
+// The Trash of these tests lies in a temporary data home.
+class ScratchTrash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* home = std::getenv("XDG_DATA_HOME")) m_savedHome = home;
+        ::setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_savedHome) {
+            ::setenv("XDG_DATA_HOME", m_savedHome->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    fs::path TrashFiles() const { return m_home / "Trash/files"; }
+
+    TempFolder m_home;
+    std::optional<std::string> m_savedHome;
+};
+
+TEST_F(ScratchTrash, AnOlderFileOfTheArchiveNameGoesToTheTrashAndTheBoxSaysSo) {
+    TempFolder data;
+    WriteFile(data / "notes.txt", kText);
+    WriteFile(data / "notes.zip", "an unrelated file");
+    const CreateRun run(data / "notes.txt");
+    EXPECT_TRUE(run.job.errors.empty()) << run.job.errors.front();
+    EXPECT_EQ(EntriesOf(data / "notes.zip"), (std::vector<Entry>{{"notes.txt", kDeflated, false}}));
+    EXPECT_EQ(ReadFile(TrashFiles() / "notes.zip"), "an unrelated file");
+    EXPECT_TRUE(fs::exists(m_home / "Trash/info/notes.zip.trashinfo"));
+    EXPECT_EQ(run.job.notices,
+              std::vector<std::string>{"The older file " + (data / "notes.zip").string() +
+                                       " was moved to the Trash"});
+    EXPECT_EQ(NamesIn(data.Path()), (std::set<std::string>{"notes.txt", "notes.zip"}));
+}
+
+TEST_F(ScratchTrash, TheSameArchiveMadeAgainIsSimplyReplaced) {
+    TempFolder data;
+    WriteFile(data / "notes.txt", kText);
+    const CreateRun first(data / "notes.txt");
+    const std::string archive = ReadFile(data / "notes.zip");
+    const CreateRun second(data / "notes.txt");
+    EXPECT_TRUE(second.job.errors.empty()) << second.job.errors.front();
+    EXPECT_TRUE(second.job.notices.empty());
+    EXPECT_EQ(ReadFile(data / "notes.zip"), archive);
+    EXPECT_FALSE(fs::exists(TrashFiles()));
 }
 
 // Files are compressed before libzip sees them; the password must still encrypt every one, those

@@ -2,6 +2,7 @@
 // other tools' tests and unpack to the files packed, whatever side of the size bounds a file is.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <random>
@@ -103,13 +104,17 @@ INSTANTIATE_TEST_SUITE_P(Settings, PacksAcrossTheBounds,
                                            BoundsCase{"Default", CompressionSettings{}, {1, 2}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CompressionPipeline, FailsAFileThatShrankAndTakesAGrownOneAsListed) {
+TEST(CompressionPipeline, FailsAFileThatShrankAndTakesAGrownOneAsListedSayingSo) {
     TempFolder data;
     WriteFile(data / "shrank", "12345");
     WriteFile(data / "grew", Content(100, 1));
+    WriteFile(data / "same", Content(40, 1));
+    fs::create_symlink(data / "same", data / "link");
     CompressionPipeline pipeline(SmallBounds());
-    const std::size_t shrank = pipeline.Add((data / "shrank").string(), 10, true);
-    const std::size_t grew = pipeline.Add((data / "grew").string(), 40, true);
+    const std::size_t shrank = pipeline.Add((data / "shrank").string(), 10, true, false);
+    const std::size_t grew = pipeline.Add((data / "grew").string(), 40, true, false);
+    const std::size_t same = pipeline.Add((data / "same").string(), 40, true, false);
+    const std::size_t link = pipeline.Add((data / "link").string(), 40, true, false);
 
     const CompressedPiece failed = pipeline.Take(shrank);
     ASSERT_TRUE(failed.failure);
@@ -122,7 +127,12 @@ TEST(CompressionPipeline, FailsAFileThatShrankAndTakesAGrownOneAsListed) {
     const CompressedPiece taken = pipeline.Take(grew);
     EXPECT_FALSE(taken.failure);
     EXPECT_TRUE(taken.last);
+    EXPECT_TRUE(taken.grew);
     EXPECT_EQ(std::string(taken.data.begin(), taken.data.end()), Content(100, 1).substr(0, 40));
+    EXPECT_EQ(taken.crc, crc32(0, reinterpret_cast<const Bytef*>(taken.data.data()), 40));
+    EXPECT_FALSE(pipeline.Take(same).grew);
+    // A file met in the walk is read where it lies, never through a link put in its place.
+    EXPECT_TRUE(pipeline.Take(link).failure);
 }
 
 }  // namespace
