@@ -8,6 +8,7 @@ void ResetJobState(JobState& job) {
     job.cancelRequested = false;
     job.errors.clear();
     job.currentOutputPath.clear();
+    job.notice.clear();
     job.resultPath.clear();
     job.zipPath.clear();
     job.sourceParentPath.clear();

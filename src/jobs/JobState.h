@@ -23,6 +23,9 @@ struct JobState {
     std::string resultPath;
     std::string currentOutputPath;
     std::string sourceParentPath;
+    // One line the completion adds to its box (unpack jobs: the older files moved out of the
+    // way); empty when there is nothing to say.
+    std::string notice;
     std::int64_t bytesDone = 0;
     std::int64_t totalBytes = 0;
 };

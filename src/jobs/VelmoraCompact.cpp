@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "jobs/BringToFront.h"
 #include "jobs/CountSourceSize.h"
@@ -20,13 +19,10 @@ namespace {
 const QString kFirstTitle = QStringLiteral("Tarnwick 2.0");
 const QString kWrongType = QStringLiteral("Wrong type of file");
 
-// The file an unpack run was writing when it was cancelled. The engines never name a file there
-// that they did not create; a folder is never removed.
-void DeletePartialOutput(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return;
-    std::filesystem::remove(path, error);
+// The job's notice as one more line of a box's text.
+QString NoticeLine(const JobState& job) {
+    return job.notice.empty() ? QString()
+                              : QString::fromStdString(job.notice) + QStringLiteral("\r\n");
 }
 
 }  // namespace
@@ -193,8 +189,8 @@ void CVelmoraCompact::OnJobDone() {
     if (TaskbarProgress* taskbar = m_host.Taskbar()) {
         taskbar->SetProgressState(TaskbarState::NoProgress);
     }
+    // the run that was cancelled has removed what it left unfinished
     if (m_job.cancelRequested) {
-        if (!m_job.createZip) DeletePartialOutput(m_job.currentOutputPath);
         CloseWindow();
         return;
     }
@@ -203,6 +199,7 @@ void CVelmoraCompact::OnJobDone() {
         for (const std::string& error : m_job.errors) {
             text += QString::fromStdString(error) + QStringLiteral("\r\n");
         }
+        text += NoticeLine(m_job);
         BringToFront(this);
         m_services.messages->ShowError(this, text);
         CloseWindow();
@@ -211,7 +208,13 @@ void CVelmoraCompact::OnJobDone() {
     FillProgressBar();
     BringToFront(this);
     if (m_job.interactive) {
-        m_services.messages->ShowInformation(this, QStringLiteral("Completed successfully"));
+        const QString done = QStringLiteral("Completed successfully");
+        m_services.messages->ShowInformation(
+            this, m_job.notice.empty()
+                      ? done
+                      : done + QStringLiteral("\r\n") + QString::fromStdString(m_job.notice));
+    } else if (!m_job.notice.empty()) {
+        m_services.messages->ShowInformation(this, QString::fromStdString(m_job.notice));
     }
     RevealIfAsked();
     CloseWindow();

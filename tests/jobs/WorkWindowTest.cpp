@@ -177,6 +177,32 @@ TEST_F(WorkWindow, ErrorsAreShownTogetherEachEndedByALineBreak) {
     EXPECT_EQ(m_log.runs, std::vector<std::string>{"rar"});
 }
 
+// The notice of older files set aside is one more line in the box the job shows anyway; a
+// double-click job, which shows no success box, shows it alone, and nothing without it.
+TEST_F(WorkWindow, TheNoticeIsOneMoreLineOfTheBox) {
+    const struct {
+        bool interactive;
+        std::vector<std::string> errors;
+        std::string notice;
+        std::vector<std::pair<FakeMessageBoxes::Kind, QString>> shown;
+    } cases[] = {
+        {true, {}, "N", {{FakeMessageBoxes::Information, "Completed successfully\r\nN"}}},
+        {true, {"A"}, "N", {{FakeMessageBoxes::Error, "A\r\nN\r\n"}}},
+        {false, {}, "N", {{FakeMessageBoxes::Information, "N"}}},
+        {false, {}, "", {}},
+    };
+    for (const auto& c : cases) {
+        m_messages.shown.clear();
+        m_unpack = [&c](JobState& job, JobSink& sink) {
+            job.errors = c.errors;
+            job.notice = c.notice;
+            sink.Post(UWM_JOB_DONE);
+        };
+        Run("/in/a.zip", c.interactive, false);
+        EXPECT_EQ(m_messages.shown, c.shown);
+    }
+}
+
 TEST_F(WorkWindow, TheEngineFollowsTheExtensionAndOtherFilesAreRefused) {
     struct Case {
         const char* source;
@@ -236,14 +262,18 @@ TEST_F(WorkWindow, EveryCloseRequestOnlyCancelsAndCancelWinsOverErrors) {
     for (const auto& closer : closers) {
         m_messages.shown.clear();
         bool closedEarly = false;
+        bool asked = false;
         Run("/in/a.zip", true, false, [&](CVelmoraCompact& w) {
-            if (w.windowTitle() != "Unpacking" || !fs::exists(partial)) return;
+            if (asked || w.windowTitle() != "Unpacking" || !fs::exists(partial)) return;
+            asked = true;
             closer(w);
             closedEarly |= !w.isVisible();  // the worker has not answered yet
         });
         EXPECT_FALSE(closedEarly);
         EXPECT_TRUE(m_messages.shown.empty());
-        EXPECT_FALSE(fs::exists(partial));
+        // the run that was cancelled cleans up after itself; the window deletes nothing
+        EXPECT_TRUE(fs::exists(partial));
+        fs::remove(partial);
         EXPECT_TRUE(m_reveal.revealed.empty());
     }
 }
