@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "output/DiskWriter.h"
@@ -21,6 +22,20 @@ EntryAttributes AttributesOf(const SourceEntry& entry) {
     if (entry.permissions) attributes.permissions = *entry.permissions & 0777;
     attributes.modified = entry.modified;
     return attributes;
+}
+
+// A folder entry for the destination itself ("./", as bsdtar stores it): nothing to make.
+bool NamesTheDestination(const SourceEntry& entry) {
+    if (entry.kind != EntryKind::Folder) return false;
+    std::string_view rest = entry.name;
+    for (;;) {
+        const std::size_t end =
+            rest.find_first_of(entry.policy.backslashSeparatesFolders ? "/\\" : "/");
+        const std::string_view component = rest.substr(0, end);
+        if (!component.empty() && component != ".") return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 // Write failures and a job that cannot fit end the run; what one entry asked for and could not
@@ -97,6 +112,7 @@ private:
 
     // Ok, Failed (the entry is lost) or Fatal.
     Outcome Write(EntrySource& source, const SourceEntry& entry) {
+        if (NamesTheDestination(entry)) return Outcome::Ok;
         try {
             const OutputPath path = m_writer->Resolve(entry.name, entry.policy);
             switch (entry.kind) {
