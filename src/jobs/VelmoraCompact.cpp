@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "jobs/BringToFront.h"
 #include "jobs/CountSourceSize.h"
@@ -21,13 +20,13 @@ namespace {
 const QString kFirstTitle = QStringLiteral("Tarnwick 2.0");
 const QString kWrongType = QStringLiteral("Wrong type of file");
 
-// The file an unpack run was writing when it was cancelled. The engines never name a file there
-// that they did not create; a folder is never removed.
-void DeletePartialOutput(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return;
-    std::filesystem::remove(path, error);
+// The job's notices as more lines of a box's text, each ended like an error.
+QString NoticeLines(const JobState& job) {
+    QString lines;
+    for (const std::string& notice : job.notices) {
+        lines += QString::fromStdString(notice) + QStringLiteral("\r\n");
+    }
+    return lines;
 }
 
 }  // namespace
@@ -193,7 +192,8 @@ void CVelmoraCompact::ShowSuccess() {
     QStringList lines;
     if (m_job.interactive) lines << QStringLiteral("Completed successfully");
     for (const std::string& notice : m_job.notices) lines << QString::fromStdString(notice);
-    if (!lines.isEmpty()) m_services.messages->ShowInformation(this, lines.join(u'\n'));
+    if (!lines.isEmpty())
+        m_services.messages->ShowInformation(this, lines.join(QStringLiteral("\r\n")));
 }
 
 void CVelmoraCompact::OnJobDone() {
@@ -201,8 +201,8 @@ void CVelmoraCompact::OnJobDone() {
     if (TaskbarProgress* taskbar = m_host.Taskbar()) {
         taskbar->SetProgressState(TaskbarState::NoProgress);
     }
+    // the run that was cancelled has removed what it left unfinished
     if (m_job.cancelRequested) {
-        if (!m_job.createZip) DeletePartialOutput(m_job.currentOutputPath);
         CloseWindow();
         return;
     }
@@ -211,6 +211,7 @@ void CVelmoraCompact::OnJobDone() {
         for (const std::string& error : m_job.errors) {
             text += QString::fromStdString(error) + QStringLiteral("\r\n");
         }
+        text += NoticeLines(m_job);
         BringToFront(this);
         m_services.messages->ShowError(this, text);
         CloseWindow();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,31 +11,15 @@
 namespace tarnwick {
 namespace {
 
-std::optional<std::int64_t> StatvfsFreeSpace(int folder) {
-    struct statvfs status {};
-    if (::fstatvfs(folder, &status) != 0) return std::nullopt;
-    const auto bytes = static_cast<unsigned __int128>(status.f_bavail) * status.f_frsize;
-    return bytes > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(bytes);
-}
-
 std::vector<std::string> FoldersOf(const OutputPath& path) {
     return {path.components.begin(), path.components.end() - 1};
 }
 
 }  // namespace
 
-DiskWriter::DiskWriter(std::string destination, OutputSettings settings)
+DiskWriter::DiskWriter(std::string destination, MakeWay makeWay)
     : m_folders(destination.empty() ? std::string(".") : std::move(destination)),
-      m_settings(settings) {}
-
-void DiskWriter::CheckFreeSpace(std::int64_t bytes) {
-    const FreeSpaceProbe probe = m_settings.freeSpace ? m_settings.freeSpace : StatvfsFreeSpace;
-    const auto available = probe(m_folders.Open({})->Get());
-    if (!available || bytes <= *available) return;
-    RaiseOutputError(OutputStep::NoSpace, Destination(), ENOSPC,
-                     "unpacking needs " + std::to_string(bytes) + " bytes, only " +
-                         std::to_string(*available) + " bytes are free");
-}
+      m_makeWay(std::move(makeWay)) {}
 
 OutputPath DiskWriter::Resolve(std::string_view storedName, const PathPolicy& policy) const {
     auto components = ComponentsBelowDestination(storedName, policy);
@@ -58,7 +41,7 @@ FolderHandle DiskWriter::ParentOf(const OutputPath& path) {
 std::unique_ptr<PendingFile> DiskWriter::BeginFile(const OutputPath& path,
                                                    const EntryAttributes& attributes) {
     return std::make_unique<PendingFile>(
-        ParentOf(path), path.components.back(), path.fullPath, attributes,
+        ParentOf(path), path.components.back(), path.fullPath, attributes, m_makeWay,
         [this, relative = path.relative] { NoteWritten(relative); });
 }
 
@@ -69,7 +52,14 @@ void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modi
     m_folderTimes.push_back({path.components, *modified});
 }
 
-void DiskWriter::Place(int folder, const std::string& temporary, const OutputPath& path) {
+void DiskWriter::Place(int folder, const std::string& temporary, const OutputPath& path,
+                       int newFile) {
+    try {
+        if (m_makeWay) m_makeWay(folder, path.components.back(), path.fullPath, newFile);
+    } catch (...) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw;
+    }
     if (::renameat(folder, temporary.c_str(), folder, path.components.back().c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folder, temporary.c_str(), 0);
@@ -92,7 +82,7 @@ void DiskWriter::MakeSymlink(const OutputPath& path, std::string_view target,
         const timespec times[2] = {{0, UTIME_OMIT}, *modified};
         ::utimensat(folder->Get(), temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
-    Place(folder->Get(), temporary, path);
+    Place(folder->Get(), temporary, path, -1);
 }
 
 DiskWriter::WrittenFile DiskWriter::FindWrittenFile(const OutputPath& path,
@@ -128,7 +118,10 @@ void DiskWriter::MakeHardlink(const OutputPath& path, std::string_view targetNam
         0) {
         RaiseOutputError(OutputStep::CreateFile, path.fullPath, errno);
     }
-    Place(folder->Get(), temporary, path);
+    // the new name's bytes, to compare with a file already there
+    const UniqueFd linked(
+        ::openat(folder->Get(), temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Place(folder->Get(), temporary, path, linked.Get());
     NoteWritten(path.relative);
 }
 

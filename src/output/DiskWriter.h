@@ -4,7 +4,8 @@
 // - stored names go through one path policy (PathPolicy.h);
 // - folders are entered without following any symbolic link (FolderCache.h);
 // - a file is written under a temporary name and replaces its target only when complete
-//   (PendingFile.h);
+//   (PendingFile.h), after the writer's owner has had the chance to move an older file of that
+//   name out of the way (MakeWay);
 // - a symbolic link is made only when its target stays inside the destination; a hard link or
 //   a file copy only of a regular file this job wrote;
 // - a folder's time is set once nothing more is written into it (Finish).
@@ -30,14 +31,6 @@
 
 namespace tarnwick {
 
-// Bytes the file system holding `folder` offers this user, or nothing when it cannot tell.
-using FreeSpaceProbe = std::optional<std::int64_t> (*)(int folder);
-
-struct OutputSettings {
-    // Null asks statvfs; tests put a file system of any size in its place.
-    FreeSpaceProbe freeSpace = nullptr;
-};
-
 // Where one entry goes.
 struct OutputPath {
     std::vector<std::string> components;  // folders below the destination, then the name
@@ -48,13 +41,13 @@ struct OutputPath {
 class DiskWriter {
 public:
     // An empty destination is the current folder. Raises OutputError when it cannot be opened.
-    explicit DiskWriter(std::string destination, OutputSettings settings = {});
+    // `makeWay` (may be empty) runs before every file, link and copy takes its name, on the
+    // thread that writes it.
+    explicit DiskWriter(std::string destination, MakeWay makeWay = {});
 
     const std::string& Destination() const { return m_folders.Destination(); }
-
-    // Raises NoSpace, before anything is written, when `bytes` exceed what the destination's
-    // file system offers. Does nothing when the file system cannot tell.
-    void CheckFreeSpace(std::int64_t bytes);
+    // The destination, open: for questions about its file system.
+    FolderHandle DestinationFolder() { return m_folders.Open({}, false); }
 
     // Where a stored name is written. Raises UnsafeName when the name climbs above the
     // destination or names nothing.
@@ -80,6 +73,8 @@ public:
     // Sets the times of the folders made, now that nothing more is written into them. Call once
     // after the last entry, also after a failure or a cancel.
     void Finish();
+    // After a cancel: removes every folder this writer made that is left empty.
+    void RemoveEmptyFoldersMade() { m_folders.RemoveEmptyFoldersMade(); }
 
 private:
     struct FolderTime {
@@ -97,11 +92,12 @@ private:
     WrittenFile FindWrittenFile(const OutputPath& path, std::string_view sourceName,
                                 const PathPolicy& policy);
     void NoteWritten(const std::string& relative);
-    // Renames the link or file made under `temporary` to the entry's name.
-    void Place(int folder, const std::string& temporary, const OutputPath& path);
+    // Renames the link made under `temporary` to the entry's name, once the way is made;
+    // `newFile` is what it leads to, open for reading, or -1 for a symbolic link.
+    void Place(int folder, const std::string& temporary, const OutputPath& path, int newFile);
 
     FolderCache m_folders;
-    OutputSettings m_settings;
+    MakeWay m_makeWay;
     std::mutex m_mutex;  // guards the two below
     std::unordered_set<std::string> m_written;
     std::vector<FolderTime> m_folderTimes;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,12 @@ bool StartsWith(const std::vector<std::string>& path, const std::vector<std::str
 }
 
 }  // namespace
+
+void FolderCache::Refuse(const std::vector<std::string>& folders, std::size_t failedAt,
+                         int error) const {
+    const std::vector<std::string> failed(folders.begin(), folders.begin() + failedAt + 1);
+    RaiseOutputError(OutputStep::OpenFolder, JoinPath(m_destination, failed), error);
+}
 
 FolderCache::FolderCache(std::string destination) : m_destination(std::move(destination)) {
     auto root = std::make_shared<UniqueFd>(
@@ -45,22 +52,40 @@ FolderHandle FolderCache::Open(const std::vector<std::string>& folders, bool cre
         const char* name = folders[reached].c_str();
         int next = OpenBelow(folder->Get(), name);
         if (next < 0 && errno == ENOENT && create) {
-            if (::mkdirat(folder->Get(), name, 0777) != 0 && errno != EEXIST)
-                next = -1;
-            else
-                next = OpenBelow(folder->Get(), name);
+            if (::mkdirat(folder->Get(), name, 0777) == 0) {
+                const std::lock_guard lock(m_mutex);
+                m_made.emplace_back(folders.begin(), folders.begin() + reached + 1);
+            } else if (errno != EEXIST) {
+                Refuse(folders, reached, errno);
+            }
+            next = OpenBelow(folder->Get(), name);
         }
-        if (next < 0) {
-            const int error = errno;
-            const std::vector<std::string> failed(folders.begin(), folders.begin() + reached + 1);
-            RaiseOutputError(OutputStep::OpenFolder, JoinPath(m_destination, failed), error);
-        }
+        if (next < 0) Refuse(folders, reached, errno);
         folder = std::make_shared<const UniqueFd>(next);
     }
     const std::lock_guard lock(m_mutex);
     m_lastPath = folders;
     m_last = folder;
     return folder;
+}
+
+void FolderCache::RemoveEmptyFoldersMade() {
+    std::vector<std::vector<std::string>> made;
+    {
+        const std::lock_guard lock(m_mutex);
+        made.swap(m_made);
+        m_lastPath.clear();  // the folder kept open may be among them
+        m_last = m_root;
+    }
+    // a folder is made after its parent, so the reverse order meets children first
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        const std::vector<std::string> parent(it->begin(), it->end() - 1);
+        try {
+            ::unlinkat(Open(parent, false)->Get(), it->back().c_str(), AT_REMOVEDIR);
+        } catch (const OutputError&) {
+            // the parent went away or was replaced meanwhile: nothing of ours to remove
+        }
+    }
 }
 
 }  // namespace tarnwick

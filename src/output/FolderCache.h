@@ -28,12 +28,21 @@ public:
     // be made or entered; a symbolic link in the way fails with ELOOP.
     FolderHandle Open(const std::vector<std::string>& folders, bool create = true);
 
+    // Removes every folder this cache made that is empty now, the deepest first, so that a
+    // folder left empty by its removed subfolders goes too. A folder holding anything stays.
+    void RemoveEmptyFoldersMade();
+
 private:
+    // Raises OpenFolder naming folders up to failedAt.
+    [[noreturn]] void Refuse(const std::vector<std::string>& folders, std::size_t failedAt,
+                             int error) const;
+
     std::string m_destination;
     FolderHandle m_root;
-    std::mutex m_mutex;  // guards the two below
+    std::mutex m_mutex;  // guards the three below
     std::vector<std::string> m_lastPath;
     FolderHandle m_last;
+    std::vector<std::vector<std::string>> m_made;  // in the order they were made
 };
 
 }  // namespace tarnwick

@@ -58,21 +58,22 @@ std::string TemporaryName() {
 }
 
 PendingFile::PendingFile(FolderHandle folder, std::string name, std::string targetPath,
-                         const EntryAttributes& attributes, std::function<void()> committed)
+                         const EntryAttributes& attributes, MakeWay makeWay,
+                         std::function<void()> committed)
     : m_folder(std::move(folder)),
       m_name(std::move(name)),
       m_targetPath(std::move(targetPath)),
       m_attributes(attributes),
+      m_makeWay(std::move(makeWay)),
       m_committed(std::move(committed)) {
     for (int attempt = 0; attempt < kNameAttempts && m_file < 0; ++attempt) {
         m_temporary = TemporaryName();
         m_file = ::openat(m_folder->Get(), m_temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           m_attributes.permissions & 0777);
         if (m_file < 0 && errno != EEXIST) break;
     }
     if (m_file < 0) RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
-    m_temporaryPath = m_targetPath.substr(0, m_targetPath.size() - m_name.size()) + m_temporary;
 }
 
 PendingFile::~PendingFile() {
@@ -107,6 +108,7 @@ void PendingFile::Commit() {
         const timespec times[2] = {{0, UTIME_OMIT}, *m_attributes.modified};
         ::futimens(m_file, times);
     }
+    if (m_makeWay) m_makeWay(m_folder->Get(), m_name, m_targetPath, m_file);
     const int file = std::exchange(m_file, -1);
     if (::close(file) != 0 ||
         ::renameat(m_folder->Get(), m_temporary.c_str(), m_folder->Get(), m_name.c_str()) != 0) {

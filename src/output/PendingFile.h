@@ -1,8 +1,9 @@
 #pragma once
 // One file on its way to disk. Its data goes to a temporary name of fixed length beside the
 // target, so a long stored name never makes it too long; an older file of the target's name
-// stays untouched until Commit renames the finished file over it. Destroyed without Commit
-// (a failure, a cancel), it removes the temporary file and nothing else. One thread at a time.
+// stays untouched until Commit has let it be moved out of the way and renames the finished file
+// over it. Destroyed without Commit (a failure, a cancel), it removes the temporary file and
+// nothing else. One thread at a time.
 
 #include <sys/types.h>
 
@@ -16,11 +17,20 @@
 
 namespace tarnwick {
 
+// Called just before a finished file or link takes the name `name` in the open `folder` (shown
+// as `fullPath`), whether or not something has that name: it may move what is there out of the
+// way. `newFile` is the finished file, open for reading, or -1 for a link. Raises OutputError to
+// keep the new file from its place.
+using MakeWay = std::function<void(int folder, const std::string& name, const std::string& fullPath,
+                                   int newFile)>;
+
 class PendingFile {
 public:
-    // Created by DiskWriter::BeginFile. `committed` runs once the target has its data.
+    // Created by DiskWriter::BeginFile. `makeWay` (may be empty) runs before the rename into
+    // place, `committed` once the target has its data.
     PendingFile(FolderHandle folder, std::string name, std::string targetPath,
-                const EntryAttributes& attributes, std::function<void()> committed);
+                const EntryAttributes& attributes, MakeWay makeWay,
+                std::function<void()> committed);
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
@@ -30,19 +40,17 @@ public:
     // Gives the file the bytes of `source` (an open regular file): a clone where the file system
     // shares blocks between files, else a copy. Returns the bytes it holds.
     std::int64_t CopyFrom(int source);
-    // Sets the modification time, closes the file and renames it over the target.
+    // Sets the modification time, lets the target's name be made free, closes the file and
+    // renames it over the target.
     void Commit();
-
-    // Where the data is while it is written: what a cancel's clean-up may remove.
-    const std::string& TemporaryPath() const { return m_temporaryPath; }
 
 private:
     FolderHandle m_folder;
     std::string m_name;
     std::string m_targetPath;
     std::string m_temporary;
-    std::string m_temporaryPath;
     EntryAttributes m_attributes;
+    MakeWay m_makeWay;
     std::function<void()> m_committed;
     int m_file = -1;
 };

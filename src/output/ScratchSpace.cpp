@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <system_error>
@@ -11,13 +10,6 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HasRoom(const std::string& folder, std::int64_t bytesNeeded) {
-    struct statvfs space {};
-    if (::statvfs(folder.c_str(), &space) != 0) return false;
-    const auto available = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
-    return bytesNeeded <= 0 || available >= static_cast<unsigned long long>(bytesNeeded);
-}
 
 // mkdtemp makes the folder with mode 0700 under a name no other process can have taken.
 std::optional<std::string> MakePrivateFolder(const fs::path& parent, const char* pattern) {
@@ -29,10 +21,10 @@ std::optional<std::string> MakePrivateFolder(const fs::path& parent, const char*
 }  // namespace
 
 std::unique_ptr<ScratchSpace> ScratchSpace::Make(const std::string& destination,
-                                                 std::int64_t bytesNeeded) {
+                                                 bool besideDestination) {
     std::optional<std::string> path;
     // hidden in the destination, so that a file manager showing it does not list it
-    if (!destination.empty() && HasRoom(destination, bytesNeeded)) {
+    if (!destination.empty() && besideDestination) {
         path = MakePrivateFolder(destination, ".tarnwick-scratch-XXXXXX");
     }
     if (!path) path = MakePrivateFolder(FallbackFolder(), "tarnwick-scratch-XXXXXX");

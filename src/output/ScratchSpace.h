@@ -1,11 +1,10 @@
 #pragma once
 // One private folder for the temporary copies a job makes of its input (a decrypted archive,
-// volumes joined into one archive). It goes on the destination's file system when that has the
-// room, since the output needs that room anyway and a small /tmp then never limits the job; else
-// in the system's temporary folder. Only this user can enter it (mode 0700), and it goes with
-// everything in it when the object does, on every path out of the job.
+// volumes joined into one archive): hidden in the destination, or in the system's temporary
+// folder. The unpack run chooses which, by the room the destination's file system has. Only this
+// user can enter it (mode 0700), and it goes with everything in it when the object does, on every
+// path out of the job.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +13,10 @@ namespace tarnwick {
 
 class ScratchSpace {
 public:
-    // Makes the folder in destination when its file system has bytesNeeded free for this user,
-    // else in $TMPDIR (or /tmp). Null when neither place takes a new folder.
+    // Makes the folder in destination when besideDestination is true and it takes a new
+    // folder, else in $TMPDIR (or /tmp). Null when neither place takes one.
     static std::unique_ptr<ScratchSpace> Make(const std::string& destination,
-                                              std::int64_t bytesNeeded);
+                                              bool besideDestination);
     ~ScratchSpace();
     ScratchSpace(const ScratchSpace&) = delete;
     ScratchSpace& operator=(const ScratchSpace&) = delete;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rar/RarHeaderReader.h"
+#include "unpack/EntrySource.h"
 
 namespace tarnwick {
 
@@ -34,9 +35,6 @@ enum class EngineOutcome {
     Stalled,     // the library made no progress within the time allowed
     EngineLost,  // the engine's process ended without an answer: a crash, its memory limit, a kill
 };
-
-// FileCopy: RAR 5.0 stores an identical file once; a later entry names it and carries no data.
-enum class EntryKind { File, Folder, Symlink, Hardlink, FileCopy };
 
 // A modification time as stored: seconds and nanoseconds since the Unix epoch, UTC.
 struct EntryTime {

@@ -1,17 +1,16 @@
-// The extraction phase of a run: the volumes to read, the password applied, the engine chosen and
-// started, and the messages that only the end of the walk can tell.
+// The extraction phase of a run: the unpack run over the archive's entry source, the engine
+// started for it, and the messages that only the end of the walk can tell.
 
 #include <filesystem>
-#include <set>
-#include <utility>
 
 #include "rar/EngineMemoryRule.h"
 #include "rar/EngineProcess.h"
 #include "rar/EngineRegistry.h"
-#include "rar/RarEngines.h"
-#include "rar/RarExtraction.h"
-#include "rar/RarVolumeJoin.h"
+#include "rar/RarEntrySource.h"
+#include "rar/RarRunEvents.h"
 #include "rar/UnrarDriver.h"
+#include "unpack/SetAsideNotice.h"
+#include "unpack/UnpackRun.h"
 
 namespace tarnwick {
 namespace {
@@ -30,11 +29,6 @@ std::uint64_t MemoryAllowanceFor(const VolumeSet& set, const RarEngineTraits& tr
     return EngineMemoryAllowance(demand);
 }
 
-// Entries made before RAR 2.9 use a cipher of their own, which neither we nor the engines read.
-bool HasOldEncryption(const RarEntryHeader& entry) {
-    return entry.encrypted && entry.version < 29;
-}
-
 }  // namespace
 
 std::unique_ptr<RarEngine> CUnrarDriver::StartEngine(const RarEngineKind& kind,
@@ -49,7 +43,7 @@ std::unique_ptr<RarEngine> CUnrarDriver::StartEngine(const RarEngineKind& kind,
 }
 
 void CUnrarDriver::Extract(const std::string& archive) {
-    RarArchiveInfo info = HeadersOf(archive);
+    const RarArchiveInfo info = HeadersOf(archive);
     if (!info.opened) {
         ReportMessage(RarMessage::CannotOpen, archive.c_str());
         RecordExitCode(RarExitCode::OpenError);
@@ -59,78 +53,32 @@ void CUnrarDriver::Extract(const std::string& archive) {
         OnPasswordNeeded();
     }
     int written = 0;
-    // entries we cannot decrypt, or a format we cannot read, reported on their own
-    bool refusalReported = false;
-    std::unique_ptr<JoinedVolumes> joined;
+    bool passedOverReported = false;  // entries passed over were each reported on their own
+    bool headersDamaged = info.headerDamaged;
     if (info.IsRar()) {
-        VolumeSet set = CollectVolumes(archive, true);
-        std::set<std::string> encryptedNames, oldEncryptedNames;
-        for (const auto& volume : set.volumes) {
-            for (const auto& entry : HeadersOf(volume).entries) {
-                if (HasOldEncryption(entry)) {
-                    refusalReported = true;
-                    oldEncryptedNames.insert(entry.name);
-                } else if (entry.encrypted) {
-                    encryptedNames.insert(entry.name);
-                }
-            }
+        RarEntrySource source(*this, archive, info);
+        RarRunEvents events(*this);
+        const UnpackResult result = Unpack(source, {destination, m_password, job.cancelRequested,
+                                                    events, m_settings.output, job.totalBytes});
+        if (std::string line = SetAsideNotice(result.setAside, destination); !line.empty()) {
+            job.notices.push_back(std::move(line));
         }
-        const bool encryptedEntries = info.encryptedHeaders || !encryptedNames.empty();
-        if (encryptedEntries && !m_password.empty()) {
-            const auto plain = ApplyPassword(set, m_password);
-            if (!plain) return;
-            set = *plain;
-            // the plain copy shows what encrypted headers hid
-            info = HeadersOf(set.volumes.front());
+        if (source.Stop()) StopRun(*source.Stop());
+        if (result.cancelled) {
+            RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
         }
-        const RarEngineKind* engineKind =
-            m_settings.engineOverride ? m_settings.engineOverride : EngineFor(info);
-        if (engineKind && NeedsJoinedVolumes(engineKind->traits, info, set)) {
-            const auto folder = ScratchFolderFor("joined", set.volumes);
-            if (!folder) return;
-            joined = JoinedVolumes::Join(set, *folder, job.cancelRequested,
-                                         [this](std::int64_t bytes) { OnCopyWritten(bytes); });
-            if (!joined) {
-                if (job.cancelRequested) {
-                    RecordExitCode(RarExitCode::UserStopped);
-                    StopRun(RarExitCode::UserStopped);
-                }
-                ReportMessage(RarMessage::WriteError, folder->c_str());
-                RecordExitCode(RarExitCode::WriteError);
-                return;
-            }
-            set = joined->Set();
-        }
-        if (engineKind) {
-            std::string continued;
-            if (!info.entries.empty() && info.entries.front().continuedFromPrevious) {
-                continued = info.entries.front().name;
-                ReportMessage(RarMessage::StartFromPreviousVolume, continued.c_str());
-                RecordExitCode(RarExitCode::OpenError);
-            }
-            const std::unique_ptr<RarEngine> engine = StartEngine(*engineKind, set);
-            if (engine) {
-                written = WriteEntries(*this, *engine, joined.get(), encryptedEntries,
-                                       std::move(encryptedNames), std::move(oldEncryptedNames),
-                                       !m_password.empty(), continued);
-            } else {
-                ReportMessage(RarMessage::CannotOpen, archive.c_str());
-                RecordExitCode(RarExitCode::OpenError);
-            }
-        } else if (info.format == RarFormat::Rar14) {
-            ReportMessage(RarMessage::OldFormatUnsupported, archive.c_str());
-            RecordExitCode(RarExitCode::NoFilesExtracted);
-            refusalReported = true;
-        } else {
-            ReportMessage(RarMessage::NeedNewerRar, 1, 5);
-        }
+        if (events.EndedByOutput()) StopRun(RarExitCode::WriteError);
+        written = result.entriesWritten;
+        passedOverReported = source.RefusalReported() || events.AnyRefused();
+        headersDamaged = source.HeadersDamaged();
     }
     // a library may pass over a header it should have refused; ours does not
-    if ((info.headerDamaged || (joined && joined->Damaged())) && job.errors.empty()) {
+    if (headersDamaged && job.errors.empty()) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
         RecordExitCode(RarExitCode::CrcError);
     }
-    if (written == 0 && !refusalReported) {
+    if (written == 0 && !passedOverReported) {
         ReportMessage(RarMessage::NoFilesToExtract);
         RecordExitCode(RarExitCode::NoFilesExtracted);
     }

@@ -51,6 +51,7 @@ constexpr std::uint64_t kFileFolder5 = rar5::kFolder;
 constexpr std::uint64_t kFileHasTime5 = rar5::kHasTime;
 constexpr std::uint64_t kFileHasCrc5 = rar5::kHasCrc;
 constexpr std::uint64_t kFileSizeUnknown5 = rar5::kSizeUnknown;
+constexpr std::uint64_t kHostUnix5 = rar5::kHostUnix;
 // Sizes above this are taken for damage: sums and offsets built from them must not overflow.
 constexpr std::uint64_t kLargestSize = INT64_MAX / 4;
 constexpr std::uint64_t kEndNotLast5 = rar5::kMoreVolumes;
@@ -144,7 +145,8 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, 
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
     if (!entry.folder)
         entry.dictionarySize = std::int64_t(64 * 1024) << ((flags & kFileFolderMask) >> 5);
-    entry.symlink = h[15] == kHostUnix && (Le32(h.data() + 28) & 0xf000) == 0xa000;
+    if (h[15] == kHostUnix) entry.unixMode = Le32(h.data() + 28);
+    entry.symlink = entry.unixMode && (*entry.unixMode & 0xf000) == 0xa000;
     entry.encrypted = flags & kFileEncrypted;
     entry.continuedFromPrevious = flags & kFileSplitBefore;
     entry.continuesInNext = flags & kFileSplitAfter;
@@ -239,6 +241,7 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
     entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(*unpacked) : 0;
     entry.version = 50 + 20 * (*compression & 0x3f);
     entry.folder = *fileFlags & kFileFolder5;
+    if (*hostOs == kHostUnix5) entry.unixMode = static_cast<std::uint32_t>(*attributes);
     // bits 10-14: the window is 128 KiB times a power of two (more than 4 GiB is out of range)
     if (!entry.folder)
         entry.dictionarySize = std::int64_t(128 * 1024)

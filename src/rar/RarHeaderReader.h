@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct RarEntryHeader {
     bool continuedFromPrevious = false;
     bool continuesInNext = false;
     std::uint32_t dosTime = 0;  // RAR 1.5-4.x: the modification time, MS-DOS local time
+    // The file type and permission bits, when the entry was made on a Unix host (its attributes
+    // are then a Unix mode); absent for every other host, whose attributes are MS-DOS bits.
+    std::optional<std::uint32_t> unixMode;
     // RAR 5.0 "file copy": the stored name of an earlier entry whose bytes this one repeats
     std::string fileCopyOf;
 };

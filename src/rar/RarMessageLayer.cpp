@@ -60,11 +60,9 @@ void CUnrarDriver::OnDataWritten(std::int64_t length) {
     sink.ReportProgress();
 }
 
-void CUnrarDriver::RecordOutputFile(const std::string& path, const std::string& pendingPath) {
+void CUnrarDriver::RecordOutputFile(const std::string& path) {
     if (job.resultPath.empty()) job.resultPath = path;
-    // While a file is written it has a temporary name: a cancel's clean-up then removes the
-    // unfinished copy, never a file of the same name that was there before the job.
-    job.currentOutputPath = pendingPath;
+    job.currentOutputPath = path;
 }
 
 void CUnrarDriver::OnVolumeOpened(const std::string& path) {

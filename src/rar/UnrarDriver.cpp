@@ -169,7 +169,6 @@ RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std:
         AcceptFailure();
     }
     RemovePlainCopy();
-    m_scratch.reset();
     WipePassword(m_password);
     return exitCode;
 }
@@ -278,8 +277,9 @@ RarArchiveInfo CUnrarDriver::HeadersOf(const std::string& path) {
 }
 
 std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
-                                                     const std::string& password) {
-    const auto folder = ScratchFolderFor("plain", set.volumes);
+                                                     const std::string& password,
+                                                     SourceStart& start) {
+    const auto folder = ScratchFolderFor(start, "plain", set.volumes);
     if (!folder) return std::nullopt;
     m_plainCopy = DecryptRarVolumes(set.volumes, password, *folder, job.cancelRequested,
                                     [this](std::int64_t bytes) { OnCopyWritten(bytes); });
@@ -317,20 +317,12 @@ void CUnrarDriver::RemovePlainCopy() {
     m_plainCopy = {};
 }
 
-std::optional<std::string> CUnrarDriver::ScratchFolderFor(const std::string& name,
+std::optional<std::string> CUnrarDriver::ScratchFolderFor(SourceStart& start,
+                                                          const std::string& name,
                                                           const std::vector<std::string>& copied) {
     const std::int64_t copyBytes = SizeOfFiles(copied);
-    if (!m_scratch) {
-        m_scratch = ScratchSpace::Make(destination, SaturatingSum(copyBytes, job.totalBytes));
-    }
-    auto folder = m_scratch ? m_scratch->MakeFolder(name) : std::nullopt;
-    if (!folder) {
-        const std::string where = m_scratch ? m_scratch->Path() : ScratchSpace::FallbackFolder();
-        ReportMessage(RarMessage::WriteError, where.c_str());
-        RecordExitCode(RarExitCode::WriteError);
-        return std::nullopt;
-    }
-    job.totalBytes = SaturatingSum(job.totalBytes, copyBytes);
+    auto folder = start.ScratchFolder(name, copyBytes);
+    if (folder) job.totalBytes = SaturatingSum(job.totalBytes, copyBytes);
     return folder;
 }
 

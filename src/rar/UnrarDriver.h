@@ -14,13 +14,13 @@
 
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
-#include "output/DiskWriter.h"
-#include "output/ScratchSpace.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
 #include "rar/RarExitCode.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/crypto/RarDecryptor.h"
+#include "unpack/EntrySource.h"
+#include "unpack/UnpackRun.h"
 
 namespace tarnwick {
 
@@ -42,7 +42,7 @@ struct DriverSettings {
     // the kind's name must be registered, EngineRegistry.h).
     const RarEngineKind* engineOverride = nullptr;
     EngineIsolation isolation = EngineIsolation::ChildProcess;
-    // How unpacked entries reach the disk.
+    // How the unpack run writes the entries.
     OutputSettings output;
 };
 
@@ -62,7 +62,7 @@ public:
     void AddError(std::string text);
     [[noreturn]] void OnPasswordNeeded();
     void OnDataWritten(std::int64_t length);
-    void RecordOutputFile(const std::string& path, const std::string& pendingPath);
+    void RecordOutputFile(const std::string& path);
     void OnVolumeOpened(const std::string& path);
     // The archive's own volume for a volume of the plain copy; other paths come back unchanged.
     std::string OriginalVolumeOf(const std::string& path) const;
@@ -81,6 +81,8 @@ public:
     std::string destination;
 
 private:
+    friend class RarEntrySource;
+
     // The headers of a file of this run, read at the first question only: a walk cut short by
     // the cancel flag is not kept.
     RarArchiveInfo HeadersOf(const std::string& path);
@@ -88,13 +90,12 @@ private:
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
     // The one place a password reaches the engines: an encrypted set is rewritten as a private
     // plain copy, which the engines then read.
-    std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password);
+    std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password,
+                                           SourceStart& start);
     void RemovePlainCopy();
-    // A new folder of the run's scratch space for a copy of the files given. The space is made on
-    // first use, beside the output when there is room for the copy and the output; the copy's
-    // size joins the bar's total. Reports a write error and returns nullopt when no folder can
-    // be made. The space goes at the end of Run.
-    std::optional<std::string> ScratchFolderFor(const std::string& name,
+    // A new folder of the unpack run's scratch space for a copy of the files given; the copy's
+    // size joins the bar's total. Nothing when the run could not give one (it has said why).
+    std::optional<std::string> ScratchFolderFor(SourceStart& start, const std::string& name,
                                                 const std::vector<std::string>& copied);
     // Counts bytes written to a scratch copy on the progress bar.
     void OnCopyWritten(std::int64_t bytes);
@@ -110,7 +111,6 @@ private:
     std::string m_password;
     VolumeSet m_encryptedSet;
     DecryptResult m_plainCopy;
-    std::unique_ptr<ScratchSpace> m_scratch;
     std::map<std::string, RarArchiveInfo> m_headers;
     bool m_passwordUnchecked = false;
 };

@@ -31,7 +31,6 @@ namespace {
 constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::int64_t kSmallestCompressedSize = 5;
-constexpr std::size_t kLongestLinkTarget = 64 * 1024;
 
 bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
     if (name.empty()) return false;
@@ -42,17 +41,6 @@ bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
 bool DescribeEntry(zip_t* zip, zip_int64_t index, const ZipEntryAttributes& attributes) {
     return zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
                                             attributes.host, attributes.externalAttributes) == 0;
-}
-
-[[noreturn]] void RaiseFileError(const OutputError& error) {
-    const OutputFailure& failure = error.Failure();
-    throw CFileException(failure.Action(), failure.path, failure.Reason());
-}
-
-PathPolicy ZipPathPolicy(std::uint8_t host) {
-    PathPolicy policy;
-    policy.backslashSeparatesFolders = BackslashSeparatesFolders(host);
-    return policy;
 }
 
 }  // namespace
@@ -77,7 +65,6 @@ void CZipArchive::Open(const std::string& path) {
         throw CZipException(CZipException::badZipFile);
     }
     m_names = DecodeEntryNames(m_directory.entries);
-    m_buffer.resize(kBufferSize);
 }
 
 void CZipArchive::Create(const std::string& path, const CompressionSettings& compression) {
@@ -243,95 +230,40 @@ std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
     return static_cast<std::int64_t>(HeldUncompressedSize(*EntryAt(index).headers));
 }
 
-DiskWriter& CZipArchive::WriterFor(const std::string& destination) {
-    try {
-        if (!m_writer || m_writer->Destination() != destination) {
-            m_writer = std::make_unique<DiskWriter>(destination, m_outputSettings);
-        }
-    } catch (const OutputError& error) {
-        RaiseFileError(error);
-    }
-    return *m_writer;
-}
-
-void CZipArchive::CheckFreeSpace(const std::string& destination, std::int64_t bytes) {
-    DiskWriter& writer = WriterFor(destination);
-    try {
-        writer.CheckFreeSpace(bytes);
-    } catch (const OutputError& error) {
-        RaiseFileError(error);
-    }
-}
-
-CZipArchive::ExtractResult CZipArchive::ExtractFile(std::int64_t index,
-                                                    const std::string& destination) {
+std::optional<SourceEntry> CZipArchive::Describe(std::int64_t index) const {
     const Entry entry = EntryAt(index);
-    DiskWriter& writer = WriterFor(destination);
-    OutputPath path;
-    try {
-        path = writer.Resolve(entry.name, ZipPathPolicy(entry.system));
-    } catch (const OutputError&) {
-        throw CZipException(CZipException::platformNotSupported);
+    SourceEntry described;
+    described.name = entry.name;
+    described.policy.backslashSeparatesFolders = BackslashSeparatesFolders(entry.system);
+    described.size = static_cast<std::int64_t>(entry.stat.size);
+    described.modified = timespec{ModificationTime(*entry.headers, entry.stat.mtime), 0};
+    described.encrypted = entry.stat.encryption_method != ZIP_EM_NONE;
+    if (entry.attributes & kDosReadOnly) described.permissions = 0444;
+    if (IsFolder(index)) {
+        described.kind = EntryKind::Folder;
+        described.size = 0;
     }
-    if (m_callback) m_callback->Init(entry.name, path.fullPath);
-
-    EntryAttributes attributes;
-    attributes.permissions = (entry.attributes & kDosReadOnly) ? 0444 : 0666;
-    attributes.modified = timespec{ModificationTime(*entry.headers, entry.stat.mtime), 0};
-    bool symlink = false;
     if (const auto unixMode = UnixModeOf(entry.system, entry.attributes)) {
         const mode_t mode = *unixMode;
-        symlink = S_ISLNK(mode);
-        // A mode without a type is a plain file.
-        if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !symlink) {
-            return ExtractResult::NotARegularFile;
+        // a mode without a type is a plain file
+        if (S_ISLNK(mode)) {
+            described.kind = EntryKind::Symlink;
+        } else if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
+            return std::nullopt;
         }
-        attributes.permissions = mode & 0777;
+        described.permissions = mode & 0777;
     }
-    if (!EntryReader::CanRead(entry.stat)) return ExtractResult::MethodNotSupported;
-
-    EntryReader reader(m_zip, static_cast<zip_uint64_t>(index), entry.stat, *entry.headers,
-                       m_password, m_path);
-    try {
-        if (symlink) return ExtractSymlink(reader, writer, path, attributes);
-        const auto file = writer.BeginFile(path, attributes);
-        for (;;) {
-            const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
-            if (got == 0) break;
-            file->Write(m_buffer.data(), got);
-            if (m_callback && !m_callback->Callback(static_cast<std::int64_t>(got))) {
-                throw CZipException(CZipException::aborted);
-            }
-        }
-        file->Commit();
-    } catch (const OutputError& error) {
-        RaiseFileError(error);
-    }
-    return ExtractResult::Extracted;
+    return described;
 }
 
-// The link's target is the entry's data.
-CZipArchive::ExtractResult CZipArchive::ExtractSymlink(EntryReader& reader, DiskWriter& writer,
-                                                       const OutputPath& path,
-                                                       const EntryAttributes& attributes) {
-    std::string target;
-    for (;;) {
-        const std::size_t got = reader.Read(m_buffer.data(), m_buffer.size());
-        if (got == 0) break;
-        target.append(m_buffer.data(), got);
-        if (target.size() > kLongestLinkTarget) return ExtractResult::NotARegularFile;
-        if (m_callback && !m_callback->Callback(static_cast<std::int64_t>(got))) {
-            throw CZipException(CZipException::aborted);
-        }
-    }
-    try {
-        writer.MakeSymlink(path, target, attributes.modified);
-    } catch (const OutputError& error) {
-        if (error.Failure().step != OutputStep::LinkOutside) throw;
-        m_refusedLinkTarget = target;
-        return ExtractResult::LinkLeavesDestination;
-    }
-    return ExtractResult::Extracted;
+bool CZipArchive::CanRead(std::int64_t index) const {
+    return EntryReader::CanRead(EntryAt(index).stat);
+}
+
+std::unique_ptr<EntryReader> CZipArchive::OpenEntry(std::int64_t index) const {
+    const Entry entry = EntryAt(index);
+    return std::make_unique<EntryReader>(m_zip, static_cast<zip_uint64_t>(index), entry.stat,
+                                         *entry.headers, m_password, m_path);
 }
 
 void CZipArchive::Close() {

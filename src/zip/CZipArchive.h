@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "output/DiskWriter.h"
+#include "unpack/EntrySource.h"
 #include "zip/CompressionPipeline.h"
 #include "zip/PackedSource.h"
 #include "zip/PackingReport.h"
@@ -27,14 +28,6 @@ class CZipArchive {
 public:
     // Buffer for moving entry data: an entry is never held whole.
     static constexpr std::size_t kBufferSize = 65536;
-
-    // LinkLeavesDestination: a symbolic link whose target (RefusedLinkTarget) lies outside.
-    enum class ExtractResult {
-        Extracted,
-        MethodNotSupported,
-        NotARegularFile,
-        LinkLeavesDestination
-    };
 
     CZipArchive() = default;
     CZipArchive(const CZipArchive&) = delete;
@@ -82,20 +75,16 @@ public:
     // from a Unix host that is not UTF-8 and in no code page we can tell keeps its bytes.
     std::string EntryName(std::int64_t index) const;
 
-    // How unpacked entries reach the disk; tests give their own free-space probe.
-    void SetOutputSettings(const OutputSettings& settings) { m_outputSettings = settings; }
-    // Raises CFileException, before anything is written, when `bytes` cannot fit below
-    // `destination`.
-    void CheckFreeSpace(const std::string& destination, std::int64_t bytes);
-
-    // Writes the entry below `destination` under its stored path, through the output layer
-    // (output/DiskWriter.h), with its permission bits when a Unix host stored them (never set-id
-    // or sticky). A symbolic link is made when its target stays inside the
-    // destination. Declines, writing nothing, an entry whose compression or encryption method is
-    // not supported, a device or pipe, and a link leading outside.
-    ExtractResult ExtractFile(std::int64_t index, const std::string& destination);
-    // The target of the last link declined as LinkLeavesDestination.
-    const std::string& RefusedLinkTarget() const { return m_refusedLinkTarget; }
+    // The entry as the unpack run takes it: decoded name, kind, size, time, and the permission
+    // bits stored (a Unix host's mode, never set-id or sticky; read-only from MS-DOS
+    // attributes). Nothing for an entry that is no file, folder or symbolic link (a device, a
+    // pipe).
+    std::optional<SourceEntry> Describe(std::int64_t index) const;
+    // True when the entry's compression and encryption methods can be read.
+    bool CanRead(std::int64_t index) const;
+    // The entry's bytes, checked at their end. Raises CZipException(badPassword) when the entry
+    // is encrypted and the password is missing or fails the entry's check.
+    std::unique_ptr<EntryReader> OpenEntry(std::int64_t index) const;
 
     // Finishes the archive: a new one gets its central directory and takes its name.
     void Close();
@@ -122,18 +111,11 @@ private:
     void DescribeAddedEntry(zip_int64_t index, const struct stat& info,
                             const ZipEntryAttributes& attributes, bool store, std::int64_t size);
     [[noreturn]] void RaiseArchiveError();
-    DiskWriter& WriterFor(const std::string& destination);
-    ExtractResult ExtractSymlink(EntryReader& reader, DiskWriter& writer, const OutputPath& path,
-                                 const EntryAttributes& attributes);
 
     zip_t* m_zip = nullptr;
     std::string m_path;
     std::string m_password;
     CZipArchiveCallback* m_callback = nullptr;
-    std::vector<char> m_buffer;
-    OutputSettings m_outputSettings;
-    std::unique_ptr<DiskWriter> m_writer;
-    std::string m_refusedLinkTarget;
     ZipDirectory m_directory;
     std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
     // For a new archive; the session outlives the sources that point at it.

@@ -5,68 +5,80 @@
 #include <vector>
 
 #include "jobs/PathRules.h"
+#include "unpack/SetAsideNotice.h"
+#include "unpack/UnpackRun.h"
 #include "zip/CZipArchive.h"
 #include "zip/CZipArchiveCallback.h"
+#include "zip/ZipEntrySource.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
 namespace {
 
-using ExtractResult = CZipArchive::ExtractResult;
-
-// One text naming every entry the run declined, so that such a run never counts as a success.
-std::string DeclinedEntriesText(const std::vector<std::string>& declined) {
-    std::string text = "These entries were not unpacked: ";
-    for (std::size_t i = 0; i < declined.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += declined[i];
+std::string DeclinedText(const ZipEntrySource::DeclinedEntry& entry) {
+    switch (entry.why) {
+        case ZipEntrySource::Declined::MethodNotSupported:
+            return entry.name + " (compression or encryption method not supported)";
+        case ZipEntrySource::Declined::NotARegularFile:
+            break;
     }
-    return LimitDescription(text);
+    return entry.name + " (not a regular file)";
 }
 
-std::string DeclinedEntryText(const CZipArchive& archive, const std::string& name,
-                              ExtractResult result) {
-    switch (result) {
-        case ExtractResult::MethodNotSupported:
-            return name + " (compression or encryption method not supported)";
-        case ExtractResult::LinkLeavesDestination:
-            return name + " (a symbolic link leading outside the destination, to " +
-                   archive.RefusedLinkTarget() + ")";
-        default:
-            return name + " (not a regular file)";
-    }
-}
+// What the run tells a ZIP job, in the job's fields and the ZIP texts. The first failure the
+// output reports is the run's error, as a library failure would be; every other entry the run
+// passed over is named in one more text, so that such a run never counts as a success.
+class ZipRunEvents final : public UnpackEvents {
+public:
+    ZipRunEvents(JobState& job, CZipArchiveCallback& callback) : m_job(job), m_callback(callback) {}
 
-// Extracts every file entry. The completion deletes currentOutputPath after a cancel: a cancel
-// between entries removes the last file written, as a cancelled job should. Since a target is
-// replaced only once its data is complete, the field names a target only when the entry was
-// written: a declined entry gives the field back to the last file written, and a failed or
-// aborted one leaves nothing to delete, so an older file of the same name is never removed.
-void ExtractAll(CZipArchive& archive, std::int64_t count, const std::string& destination,
-                JobState& job, std::vector<std::string>& declined) {
-    std::string lastWritten;
-    for (std::int64_t i = 0; i < count && !job.cancelRequested; ++i) {
-        if (archive.IsFolder(i)) continue;
-        ExtractResult result;
-        try {
-            result = archive.ExtractFile(i, destination);
-        } catch (...) {
-            job.currentOutputPath.clear();
-            throw;
+    bool Progress(std::int64_t bytes) override { return m_callback.Callback(bytes); }
+
+    void Written(const std::string& path) override {
+        if (m_job.resultPath.empty()) m_job.resultPath = path;
+        m_job.currentOutputPath = path;
+    }
+
+    void Refused(const OutputFailure& failure, const SourceEntry& entry, bool) override {
+        const bool linkRefused =
+            failure.step == OutputStep::LinkOutside || failure.step == OutputStep::LinkSource;
+        if (!linkRefused && m_error.empty()) {
+            m_error = failure.step == OutputStep::UnsafeName
+                          ? CZipException(CZipException::platformNotSupported).GetErrorMessage()
+                          : CFileException(failure.Action(), failure.path, failure.Reason())
+                                .GetErrorMessage();
+            return;
         }
-        if (result == ExtractResult::Extracted) {
-            lastWritten = job.currentOutputPath;
-        } else {
-            job.currentOutputPath = lastWritten;
-            declined.push_back(DeclinedEntryText(archive, archive.EntryName(i), result));
-        }
+        m_passedOver.push_back(entry.name + " (" + failure.Reason() + ")");
     }
-}
 
-// The folder that holds the archive; a bare name lies in the current folder.
-std::string DestinationOf(const std::string& archivePath) {
-    const std::string folder = FolderOf(archivePath);
-    return folder.empty() ? std::string(".") : folder;
+    // Appends the run's texts to the job's errors.
+    void Report(const std::vector<ZipEntrySource::DeclinedEntry>& declined) {
+        if (!m_error.empty()) m_job.errors.push_back(m_error);
+        std::vector<std::string> names;
+        for (const auto& entry : declined) names.push_back(DeclinedText(entry));
+        names.insert(names.end(), m_passedOver.begin(), m_passedOver.end());
+        if (names.empty()) return;
+        std::string text = "These entries were not unpacked: ";
+        for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
+        m_job.errors.push_back(LimitDescription(text));
+    }
+
+private:
+    JobState& m_job;
+    CZipArchiveCallback& m_callback;
+    std::string m_error;
+    std::vector<std::string> m_passedOver;
+};
+
+// The uncompressed size of every entry that is not a folder; nothing when cancelled meanwhile.
+std::optional<std::int64_t> SizePass(const CZipArchive& archive, const JobState& job) {
+    std::int64_t total = 0;
+    for (std::int64_t i = 0, count = archive.GetCount(); i < count; ++i) {
+        if (job.cancelRequested) return std::nullopt;
+        if (!archive.IsFolder(i)) total += archive.UncompressedSize(i);
+    }
+    return total;
 }
 
 }  // namespace
@@ -87,29 +99,28 @@ void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSetting
     CZipArchive archive;
     auto callback = std::make_unique<CZipArchiveCallback>(job, sink);
     archive.SetCallback(callback.get());
-    archive.SetOutputSettings(output);
     const std::string archivePath = job.sourcePath;
-    const std::string destination = DestinationOf(archivePath);
+    const std::string destination = FolderOf(archivePath);
 
-    std::vector<std::string> declined;
     try {
         archive.Open(archivePath);
-        const std::int64_t count = archive.GetCount();
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (job.cancelRequested) {
-                callback.reset();
-                sink.Post(UWM_JOB_DONE);
-                return;
-            }
-            if (!archive.IsFolder(i)) job.totalBytes += archive.UncompressedSize(i);
+        const auto total = SizePass(archive, job);
+        if (!total) {
+            callback.reset();
+            sink.Post(UWM_JOB_DONE);
+            return;
         }
-        archive.CheckFreeSpace(destination, job.totalBytes);
-        archive.SetPassword(job.password);
-        ExtractAll(archive, count, destination, job, declined);
+        job.totalBytes = *total;
+        ZipEntrySource source(archive);
+        ZipRunEvents events(job, *callback);
+        const UnpackResult result = Unpack(
+            source, {destination, job.password, job.cancelRequested, events, output, *total});
+        if (std::string line = SetAsideNotice(result.setAside, destination); !line.empty()) {
+            job.notices.push_back(std::move(line));
+        }
+        if (!result.cancelled) events.Report(source.DeclinedEntries());
+        if (source.Failure()) std::rethrow_exception(source.Failure());
         archive.Close();
-        if (!declined.empty() && !job.cancelRequested) {
-            job.errors.push_back(DeclinedEntriesText(declined));
-        }
     } catch (const CZipException& e) {
         if (e.Cause() == CZipException::badPassword) {
             needPassword = true;

@@ -178,8 +178,8 @@ TEST_F(WorkWindow, NoticesFollowTheSuccessLineOrStandAloneWithoutIt) {
         ASSERT_EQ(m_messages.shown.size(), 1u);
         EXPECT_EQ(m_messages.shown[0].first, FakeMessageBoxes::Information);
         EXPECT_EQ(m_messages.shown[0].second,
-                  interactive ? "Completed successfully\nfirst notice\nsecond notice"
-                              : "first notice\nsecond notice");
+                  interactive ? "Completed successfully\r\nfirst notice\r\nsecond notice"
+                              : "first notice\r\nsecond notice");
     }
 }
 
@@ -195,6 +195,32 @@ TEST_F(WorkWindow, ErrorsAreShownTogetherEachEndedByALineBreak) {
     EXPECT_EQ(m_messages.shown[0].second, "A\r\nB\r\n");
     EXPECT_TRUE(m_reveal.revealed.empty());
     EXPECT_EQ(m_log.runs, std::vector<std::string>{"rar"});
+}
+
+// The notice of older files set aside is one more line in the box the job shows anyway; a
+// double-click job, which shows no success box, shows it alone, and nothing without it.
+TEST_F(WorkWindow, TheNoticeIsOneMoreLineOfTheBox) {
+    const struct {
+        bool interactive;
+        std::vector<std::string> errors;
+        std::vector<std::string> notices;
+        std::vector<std::pair<FakeMessageBoxes::Kind, QString>> shown;
+    } cases[] = {
+        {true, {}, {"N"}, {{FakeMessageBoxes::Information, "Completed successfully\r\nN"}}},
+        {true, {"A"}, {"N", "M"}, {{FakeMessageBoxes::Error, "A\r\nN\r\nM\r\n"}}},
+        {false, {}, {"N"}, {{FakeMessageBoxes::Information, "N"}}},
+        {false, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        m_messages.shown.clear();
+        m_unpack = [&c](JobState& job, JobSink& sink) {
+            job.errors = c.errors;
+            job.notices = c.notices;
+            sink.Post(UWM_JOB_DONE);
+        };
+        Run("/in/a.zip", c.interactive, false);
+        EXPECT_EQ(m_messages.shown, c.shown);
+    }
 }
 
 TEST_F(WorkWindow, TheEngineFollowsTheExtensionAndOtherFilesAreRefused) {
@@ -256,14 +282,18 @@ TEST_F(WorkWindow, EveryCloseRequestOnlyCancelsAndCancelWinsOverErrors) {
     for (const auto& closer : closers) {
         m_messages.shown.clear();
         bool closedEarly = false;
+        bool asked = false;
         Run("/in/a.zip", true, false, [&](CVelmoraCompact& w) {
-            if (w.windowTitle() != "Unpacking" || !fs::exists(partial)) return;
+            if (asked || w.windowTitle() != "Unpacking" || !fs::exists(partial)) return;
+            asked = true;
             closer(w);
             closedEarly |= !w.isVisible();  // the worker has not answered yet
         });
         EXPECT_FALSE(closedEarly);
         EXPECT_TRUE(m_messages.shown.empty());
-        EXPECT_FALSE(fs::exists(partial));
+        // the run that was cancelled cleans up after itself; the window deletes nothing
+        EXPECT_TRUE(fs::exists(partial));
+        fs::remove(partial);
         EXPECT_TRUE(m_reveal.revealed.empty());
     }
 }

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 
 #include "RarFixtureWriter.h"
@@ -16,6 +19,8 @@
 #include "rar/UnpackRarWorker.h"
 #include "support/CancellingSink.h"
 #include "support/TempFolder.h"
+#include "support/TemporaryFilesIn.h"
+#include "support/TestTrash.h"
 #include "support/TreeFiles.h"
 #include "zip/UnpackZipWorker.h"
 
@@ -45,7 +50,8 @@ void PrintTo(Format format, std::ostream* out) {
 ZipFixtureEntry AsZipEntry(const FixtureEntry& entry) {
     switch (entry.type) {
         case Type::File:
-            return {entry.name, entry.content, 0100644, entry.modified, entry.badCrc};
+            return {entry.name, entry.content, 0100000 | entry.permissions, entry.modified,
+                    entry.badCrc};
         case Type::Folder:
             return {entry.name + "/", "", 040755, entry.modified, false};
         case Type::Symlink:
@@ -72,8 +78,11 @@ std::string MakeArchive(Format format, const std::vector<FixtureEntry>& entries,
 }
 
 // <root>/dest holds the archive and receives what it unpacks; <root>/outside must stay empty.
+// Older files set aside go to a trash of the test's own.
 struct Unpacked {
     TempFolder root;
+    TempFolder dataHome;
+    TestTrash trash{dataHome.Path()};
     fs::path dest = root / "dest";
     fs::path outside = root / "outside";
     std::string archive;
@@ -94,6 +103,36 @@ struct Unpacked {
         struct stat status {};
         return ::lstat((dest / name).c_str(), &status) == 0 ? status.st_mtim.tv_sec : -1;
     }
+    unsigned PermissionsOf(const std::string& name) const {
+        struct stat status {};
+        return ::lstat((dest / name).c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+};
+
+// Makes <root>/dest refuse new entries while it lives, for root too (whom the mode does not
+// stop: then the folder is made immutable). False when neither can be done here.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& folder) : m_folder(folder) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        if (::geteuid() == 0) m_immutable = Chattr("+i");
+    }
+    ~ReadOnlyFolder() {
+        if (m_immutable) Chattr("-i");
+        fs::permissions(m_folder, fs::perms::owner_all);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool Refuses() const { return ::geteuid() != 0 || m_immutable; }
+
+private:
+    bool Chattr(const char* flag) const {
+        const std::string command =
+            std::string("chattr ") + flag + " '" + m_folder.string() + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+    fs::path m_folder;
+    bool m_immutable = false;
 };
 
 struct Row {
@@ -105,6 +144,7 @@ struct Row {
     int cancelAtProgressCall = 0;  // 0: no cancel
     FreeSpaceProbe freeSpace = nullptr;
     const char* timeZone = nullptr;  // the local time zone of the whole run; null: as set
+    bool readOnlyDestination = false;
 };
 
 // Sets TZ for one test and puts it back.
@@ -162,14 +202,87 @@ std::vector<Row> Rows() {
          {{"d", "", Type::Folder, "", kFolderTime}, {"d/f.txt", "text", Type::File, "", kFileTime}},
          {},
          {},
-         [](const Unpacked& run, Format format) {
+         [](const Unpacked& run, Format) {
              EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
              EXPECT_EQ(run.ModifiedOf("d/f.txt"), kFileTime);
-             // a ZIP folder entry makes no folder of its own: it comes with its file
-             if (format != Format::Zip) {
-                 EXPECT_EQ(run.ModifiedOf("d"), kFolderTime);
-             }
+             EXPECT_EQ(run.ModifiedOf("d"), kFolderTime);  // set after its file was written
          }},
+        {"EmptyFolderMade",
+         {{"empty", "", Type::Folder, "", kFolderTime}, file("f.txt", "f")},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_TRUE(fs::is_directory(run.dest / "empty"));
+             EXPECT_EQ(run.ModifiedOf("empty"), kFolderTime);
+         }},
+        {"StoredModeComesBack",
+         {FixtureEntry{.name = "run.sh", .content = "#!/bin/sh\n", .permissions = 0755},
+          FixtureEntry{.name = "ro.txt", .content = "read only", .permissions = 0444},
+          FixtureEntry{.name = "setid", .content = "x", .permissions = 06755}},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(run.PermissionsOf("run.sh"), 0755u);
+             EXPECT_EQ(run.PermissionsOf("ro.txt"), 0444u);
+             EXPECT_EQ(run.PermissionsOf("setid"), 0755u);  // never set-id
+         }},
+        {"DifferentExistingFileGoesToTheTrash",
+         {file("docs/readme.txt", "archive's copy")},
+         {},
+         [](Unpacked& run, Format) {
+             fs::create_directories(run.dest / "docs");
+             WriteFile(run.dest / "docs/readme.txt", "MY PRECIOUS EDITS");
+         },
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(ReadFile(run.dest / "docs/readme.txt"), "archive's copy");
+             EXPECT_EQ(run.trash.Content(),
+                       (std::map<std::string, std::string>{{"readme.txt", "MY PRECIOUS EDITS"}}));
+             EXPECT_EQ(run.job.notices,
+                       std::vector<std::string>{
+                           "1 older file with other content moved to the Trash: docs/readme.txt"});
+         }},
+        {"IdenticalExistingFileIsReplaced",
+         {file("same.txt", "same")},
+         {},
+         [](Unpacked& run, Format) { WriteFile(run.dest / "same.txt", "same"); },
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+             EXPECT_EQ(ReadFile(run.dest / "same.txt"), "same");
+             EXPECT_TRUE(run.trash.Content().empty());
+             EXPECT_TRUE(run.job.notices.empty());
+         }},
+        {"CancelMidFileLeavesNothingTheJobMade",
+         {file("kept.txt", "finished first"),
+          file("new/deeper/big.bin", std::string(1 << 20, 'n'))},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             EXPECT_TRUE(run.job.cancelRequested);
+             EXPECT_LT(run.job.bytesDone, run.job.totalBytes);
+             // files finished before the cancel stay, as after a failure
+             EXPECT_EQ(run.Names(), std::set<std::string>{"kept.txt"});
+         },
+         3},
+        {"ReadOnlyDestinationIsAWriteError",
+         {file("vols/a.txt", "a"), file("b.txt", "b")},
+         {},
+         {},
+         [](const Unpacked& run, Format) {
+             ASSERT_FALSE(run.job.errors.empty());
+             EXPECT_NE(run.ErrorText().find(run.dest.string()), std::string::npos)
+                 << run.ErrorText();
+             EXPECT_EQ(run.ErrorText().find("damaged"), std::string::npos) << run.ErrorText();
+             EXPECT_EQ(run.ErrorText().find("unknown format"), std::string::npos)
+                 << run.ErrorText();
+             EXPECT_EQ(run.Names(), std::set<std::string>{});
+         },
+         0,
+         nullptr,
+         nullptr,
+         true},
         // MS-DOS times are local: in summer time too, the stored time is the one written
         {"SummerTimeRestored",
          {{"s.txt", "summer", Type::File, "", kSummerTime}},
@@ -267,6 +380,7 @@ std::vector<Row> Rows() {
              EXPECT_LT(run.job.bytesDone, run.job.totalBytes);
              EXPECT_EQ(ReadFile(run.dest / "big.bin"), "older");
              EXPECT_EQ(run.Names(), std::set<std::string>{"big.bin"});
+             EXPECT_TRUE(run.trash.Content().empty());
          },
          2},
         {"OlderFileKeptWhenTheEntryFails",
@@ -328,8 +442,12 @@ TEST_P(ThroughEveryEngine, SameOutcome) {
     if (::testing::Test::IsSkipped()) return;
 
     run.job.sourcePath = (run.dest / run.archive).string();
+    std::optional<ReadOnlyFolder> readOnly;
+    if (row.readOnlyDestination && !readOnly.emplace(run.dest).Refuses()) {
+        GTEST_SKIP() << "cannot make a folder read-only for this user";
+    }
     CancellingSink sink(run.job, row.cancelAtProgressCall);
-    const OutputSettings output{row.freeSpace};
+    const OutputSettings output{row.freeSpace, {}};
     if (format == Format::Zip) {
         UnpackZipWorkerWithOutput(run.job, sink, output);
     } else {
@@ -337,11 +455,8 @@ TEST_P(ThroughEveryEngine, SameOutcome) {
         settings.output = output;
         UnpackRarWorkerWithSettings(run.job, sink, settings);
     }
+    readOnly.reset();
     EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
-    // the completion removes this after a cancel; it must never name an older file
-    if (run.job.cancelRequested && !run.job.currentOutputPath.empty()) {
-        fs::remove(run.job.currentOutputPath);
-    }
     row.check(run, format);
     EXPECT_TRUE(fs::is_empty(run.outside));
     EXPECT_EQ(NamesIn(run.root.Path()), (std::set<std::string>{"dest", "outside"}));
@@ -355,6 +470,48 @@ INSTANTIATE_TEST_SUITE_P(Rows, ThroughEveryEngine,
                              return std::string(std::get<0>(info.param).label) + "_" +
                                     NameOf(std::get<1>(info.param));
                          });
+
+std::int64_t g_freeBytes = 0;
+std::optional<std::int64_t> FreeBytesSet(int) {
+    return g_freeBytes;
+}
+
+// An encrypted archive is first decrypted into a scratch copy beside the output: the copy and
+// the output are counted once, before either lands, and a copy already made is not counted again.
+TEST(FreeSpace, EncryptedArchiveNeedsRoomForItsOutputAndItsCopyOnce) {
+    const std::int64_t size = 64 * 1024 * 1024;
+    for (const std::int64_t less : {0, 1}) {
+        SCOPED_TRACE(less);
+        Unpacked run;
+        fs::create_directories(run.dest);
+        const TemporaryFilesIn tmpdir(run.root / "tmp");  // the same file system as dest
+        FixtureRecipe recipe;
+        recipe.entries = {{"big.bin", std::string(size, 'x')}};
+        recipe.password = "pw";
+        WriteRarFixture(recipe, run.dest.string(), "input");
+        run.archive = "input.rar";
+        const auto copy = static_cast<std::int64_t>(fs::file_size(run.dest / run.archive));
+        g_freeBytes = size + copy - less;
+        run.job.sourcePath = (run.dest / run.archive).string();
+        run.job.password = "pw";
+        CancellingSink sink(run.job, 0);
+        DriverSettings settings;
+        settings.output.freeSpace = FreeBytesSet;
+        UnpackRarWorkerWithSettings(run.job, sink, settings);
+        if (less == 0) {
+            EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+            EXPECT_EQ(fs::file_size(run.dest / "big.bin"), static_cast<std::uintmax_t>(size));
+        } else {
+            ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
+            EXPECT_EQ(run.job.errors[0], "Not enough free space in " + run.dest.string() +
+                                             ": unpacking needs " + std::to_string(size + copy) +
+                                             " bytes, only " + std::to_string(g_freeBytes) +
+                                             " bytes are free");
+            EXPECT_TRUE(run.Names().empty());
+        }
+        EXPECT_TRUE(fs::is_empty(run.root / "tmp"));
+    }
+}
 
 }  // namespace
 }  // namespace tarnwick::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "output/DiskWriter.h"
+#include "output/FreeSpace.h"
 #include "output/OutputFailure.h"
 #include "support/TempFolder.h"
 
@@ -50,7 +52,8 @@ TEST(DiskWriter, AFileReplacesItsTargetOnlyWhenCommitted) {
     {
         auto file = writer.BeginFile(writer.Resolve("a.txt", kPolicy), {});
         file->Write("after", 5);
-        EXPECT_EQ(fs::path(file->TemporaryPath()).parent_path(), temp.Path());
+        // the data waits beside its target, under another name
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 2);
     }  // abandoned: the temporary goes, the old file stays
     EXPECT_EQ(Read(temp / "a.txt"), "before");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
@@ -126,21 +129,27 @@ std::optional<std::int64_t> ThousandBytesFree(int) {
     return 1000;
 }
 
-TEST(DiskWriter, FreeSpaceIsCheckedBeforeWriting) {
+TEST(FreeSpace, TheProbeGivenElseTheFileSystemAnswers) {
     TempFolder temp;
-    DiskWriter writer(temp.Path().string(), {ThousandBytesFree});
-    EXPECT_NO_THROW(writer.CheckFreeSpace(1000));
-    try {
-        writer.CheckFreeSpace(1001);
-        ADD_FAILURE() << "a job larger than the free space was let through";
-    } catch (const OutputError& error) {
-        EXPECT_EQ(error.Failure().Text(), "Not enough free space in " + temp.Path().string() +
-                                              ": unpacking needs 1001 bytes, only 1000 bytes "
-                                              "are free");
-    }
-    DiskWriter real(temp.Path().string());
-    EXPECT_NO_THROW(real.CheckFreeSpace(1));
-    EXPECT_EQ(StepOf([&] { real.CheckFreeSpace(INT64_MAX); }), OutputStep::NoSpace);
+    const UniqueFd folder(::open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(FreeSpaceIn(folder.Get(), ThousandBytesFree), 1000);
+    const auto real = FreeSpaceIn(folder.Get(), nullptr);
+    ASSERT_TRUE(real);
+    EXPECT_GT(*real, 0);
+}
+
+TEST(DiskWriter, CancelCleanUpRemovesOnlyTheEmptyFoldersItMade) {
+    TempFolder temp;
+    fs::create_directories(temp / "theirs/empty");
+    DiskWriter writer(temp.Path().string());
+    writer.MakeFolder(writer.Resolve("made/empty/deeper", kPolicy), std::nullopt);
+    writer.MakeFolder(writer.Resolve("theirs/empty/mine", kPolicy), std::nullopt);
+    Write(writer, "kept/f.txt", "data");
+    writer.RemoveEmptyFoldersMade();
+    EXPECT_FALSE(fs::exists(temp / "made"));
+    EXPECT_FALSE(fs::exists(temp / "theirs/empty/mine"));
+    EXPECT_TRUE(fs::is_directory(temp / "theirs/empty"));
+    EXPECT_EQ(Read(temp / "kept/f.txt"), "data");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <fstream>
 
 #include "output/ScratchSpace.h"
@@ -20,16 +19,16 @@ unsigned ModeOf(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-TEST(ScratchSpaceTest, GoesBesideTheDestinationWhenItHasTheRoomElseToTheTemporaryFolder) {
+TEST(ScratchSpaceTest, GoesBesideTheDestinationWhenAskedAndItCanElseToTheTemporaryFolder) {
     struct Case {
         const char* label;
         const char* destination;  // under the test's folder
-        std::int64_t bytesNeeded;
+        bool askBeside;
         bool besideDestination;
     } cases[] = {
-        {"room", "out", 1024 * 1024, true},
-        {"no room", "out", INT64_MAX, false},
-        {"no such folder", "missing", 0, false},
+        {"beside", "out", true, true},
+        {"temporary folder", "out", false, false},
+        {"no such folder", "missing", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -38,7 +37,7 @@ TEST(ScratchSpaceTest, GoesBesideTheDestinationWhenItHasTheRoomElseToTheTemporar
         const TemporaryFilesIn tmpdir(temp / "tmp");
         fs::path made;
         {
-            const auto scratch = ScratchSpace::Make((temp / c.destination).string(), c.bytesNeeded);
+            const auto scratch = ScratchSpace::Make((temp / c.destination).string(), c.askBeside);
             ASSERT_NE(scratch, nullptr);
             made = scratch->Path();
             EXPECT_EQ(made.parent_path(), c.besideDestination ? temp / "out" : temp / "tmp");

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"traversal.zip", "Cannot create a file for the specified platform.", {}},
         HostileCase{"symlink.zip",
-                    "These entries were not unpacked: link (a symbolic link leading outside the "
+                    "These entries were not unpacked: link (the link leads outside the "
                     "destination, to ../outside)",
                     {{"link/pwned.txt", "pwned\n"}}},
         HostileCase{"special.zip",

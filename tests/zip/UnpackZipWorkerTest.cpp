@@ -43,8 +43,13 @@ TEST_P(UnpacksByteIdentical, FromEveryTool) {
     EXPECT_EQ(run->job.bytesDone, run->job.totalBytes);
     EXPECT_EQ(run->sink.positions.back(), 100);
     EXPECT_EQ(fs::path(run->job.resultPath).parent_path(), folder.Path());
-    // Folder entries make no folders of their own: only "sub", which holds a file.
-    EXPECT_EQ(NamesIn(folder.Path()),
+    // Folder entries make their folders, empty ones too: zip64count.zip holds 65,540 of them.
+    auto names = NamesIn(folder.Path());
+    const auto emptyFolders = std::erase_if(names, [&](const std::string& name) {
+        return fs::is_directory(folder / name) && fs::is_empty(folder / name);
+    });
+    EXPECT_EQ(emptyFolders, param.archive == std::string("zip64count.zip") ? 65540u : 0u);
+    EXPECT_EQ(names,
               (std::set<std::string>{param.archive, "data.bin", "empty.txt", "sub", "text.txt"}));
 }
 
@@ -154,8 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_" + std::to_string(info.index);
     });
 
-TEST(UnpackZipWorker, ArchivesWithNoFileWriteNothingAndSucceed) {
-    for (const char* archive : {"no-entries.zip", "folders-only.zip"}) {
+// Folders are made, empty ones too, as every peer makes them.
+TEST(UnpackZipWorker, ArchivesWithNoFileWriteNoFileAndSucceed) {
+    const struct {
+        const char* archive;
+        std::set<std::string> names;
+    } cases[] = {{"no-entries.zip", {"no-entries.zip"}},
+                 {"folders-only.zip", {"folders-only.zip", "a"}}};
+    for (const auto& [archive, names] : cases) {
         TempFolder folder;
         const auto run = Unpack(archive, folder.Path());
         EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE}) << archive;
@@ -163,8 +174,11 @@ TEST(UnpackZipWorker, ArchivesWithNoFileWriteNothingAndSucceed) {
         EXPECT_TRUE(run->job.resultPath.empty()) << archive;
         EXPECT_EQ(run->job.totalBytes, 0) << archive;
         EXPECT_TRUE(run->sink.positions.empty()) << archive;
-        EXPECT_EQ(NamesIn(folder.Path()), std::set<std::string>{archive});
+        EXPECT_EQ(NamesIn(folder.Path()), names);
     }
+    TempFolder folder;
+    Unpack("folders-only.zip", folder.Path());
+    EXPECT_TRUE(fs::is_directory(folder / "a/b"));
 }
 
 TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
@@ -182,7 +196,8 @@ TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
               (std::map<std::string, std::string>{{"plain.txt", "stored data\n"}}));
     // The declined entry counts in the total, so the bar stops short.
     EXPECT_LT(run->job.bytesDone, run->job.totalBytes);
-    EXPECT_EQ(run->job.resultPath, (folder / "packed.txt").string());
+    // the reveal shows the first file written, never one that was not
+    EXPECT_EQ(run->job.resultPath, (folder / "plain.txt").string());
 }
 
 TEST(UnpackZipWorker, MissingArchiveNamesTheFile) {

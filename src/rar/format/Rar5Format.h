@@ -38,6 +38,8 @@ inline constexpr std::uint64_t kFolder = 0x01;
 inline constexpr std::uint64_t kHasTime = 0x02;
 inline constexpr std::uint64_t kHasCrc = 0x04;
 inline constexpr std::uint64_t kSizeUnknown = 0x08;
+// Host OS of a file header: its attributes are then a Unix mode.
+inline constexpr std::uint64_t kHostUnix = 1;
 inline constexpr std::uint64_t kCryptRecord = 0x01;
 inline constexpr std::uint64_t kHashRecord = 0x02;
 inline constexpr std::uint64_t kRedirectionRecord = 0x05;

@@ -144,7 +144,7 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
             fields.dosTime = DosTime(entry.modified);
             fields.version = recipe.rar20Encryption ? 20 : rar3::kAesVersion;
             fields.method = rar3::kStoredMethod;
-            fields.attributes = 0100644;
+            fields.attributes = 0100000 | entry.permissions;
             if (entry.type == FixtureEntry::Type::Symlink) fields.attributes = 0120777;
             // RAR 3.x stores paths with the DOS separator.
             auto dosSeparated = [](std::string name) {

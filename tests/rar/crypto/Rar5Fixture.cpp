@@ -113,7 +113,7 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
             using Type = FixtureEntry::Type;
             fields.fileFlags = rar5::kHasCrc;
             fields.unpackedSize = entry.content.size();
-            fields.attributes = 0644;
+            fields.attributes = entry.permissions;
             if (entry.type == Type::Folder) fields.fileFlags = kFolderFlag;
             if (entry.type == Type::Folder) fields.attributes = 040755;
             if (entry.type == Type::Symlink) fields.attributes = 0120777;

@@ -23,8 +23,9 @@ struct FixtureEntry {
     // file copies are RAR 5.0 redirections.
     Type type = Type::File;
     std::string target = {};
-    std::int64_t modified = 0;  // seconds since the epoch; 0 stores no time (RAR 3.x: 0)
-    bool badCrc = false;        // the stored checksum does not match the content
+    std::int64_t modified = 0;    // seconds since the epoch; 0 stores no time (RAR 3.x: 0)
+    bool badCrc = false;          // the stored checksum does not match the content
+    unsigned permissions = 0644;  // a file's permission bits, stored as a Unix host stores them
     // RAR 3.x: the name's bytes in the creator's code page. When set, the header carries them and
     // the name in RAR's Unicode form; otherwise the name's own bytes.
     std::string legacyName = {};

@@ -1,0 +1,207 @@
+#include "rar/RarEntrySource.h"
+
+#include <utility>
+
+#include "rar/RarEngines.h"
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick {
+namespace {
+
+// Entries made before RAR 2.9 use a cipher of their own, which neither we nor the engines read.
+bool UsesOldCipher(const RarEntryHeader& entry) {
+    return entry.encrypted && entry.version < 29;
+}
+
+std::optional<timespec> TimeOf(const EngineEntry& entry) {
+    if (!entry.modified) return std::nullopt;
+    return timespec{static_cast<time_t>(entry.modified->seconds), entry.modified->nanoseconds};
+}
+
+}  // namespace
+
+RarEntrySource::RarEntrySource(CUnrarDriver& driver, std::string archive, RarArchiveInfo info)
+    : m_driver(driver), m_archive(std::move(archive)), m_info(std::move(info)) {}
+
+RarEntrySource::~RarEntrySource() = default;
+
+bool RarEntrySource::HeadersDamaged() const {
+    return m_info.headerDamaged || (m_joined && m_joined->Damaged());
+}
+
+template <typename Step>
+Outcome RarEntrySource::Guarded(Step step) {
+    try {
+        return step();
+    } catch (const RarExit& stop) {
+        m_stop = stop.code;
+        return Outcome::Fatal;
+    }
+}
+
+Outcome RarEntrySource::Start(SourceStart& start) {
+    return Guarded([&] { return StartUnguarded(start); });
+}
+
+Outcome RarEntrySource::Next(SourceEntry& entry) {
+    return Guarded([&] { return NextUnguarded(entry); });
+}
+
+void RarEntrySource::ReadEntryHeaders(const VolumeSet& set) {
+    for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+        for (const auto& entry : set.HeadersOf(i).entries) {
+            if (UsesOldCipher(entry)) {
+                m_oldEncryptedNames.insert(entry.name);
+            } else if (entry.encrypted) {
+                m_encryptedNames.insert(entry.name);
+            }
+            if (entry.unixMode) m_unixModes[entry.name] = *entry.unixMode;
+        }
+    }
+}
+
+Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
+    VolumeSet set = m_driver.CollectVolumes(m_archive, true);
+    ReadEntryHeaders(set);
+    m_encrypted = m_info.encryptedHeaders || !m_encryptedNames.empty();
+    m_havePassword = !start.Password().empty();
+    if (m_encrypted && m_havePassword) {
+        const auto plain = m_driver.ApplyPassword(set, start.Password(), start);
+        if (!plain) return Outcome::Fatal;
+        set = *plain;
+        // the plain copy shows what encrypted headers hid
+        m_info = m_driver.HeadersOf(set.volumes.front());
+        ReadEntryHeaders(set);
+    }
+    const DriverSettings& settings = m_driver.Settings();
+    const RarEngineKind* kind =
+        settings.engineOverride ? settings.engineOverride : EngineFor(m_info);
+    if (!kind && m_info.format == RarFormat::Rar14) {
+        m_driver.ReportMessage(RarMessage::OldFormatUnsupported, m_archive.c_str());
+        m_driver.RecordExitCode(RarExitCode::NoFilesExtracted);
+        m_oldFormat = true;
+        return Outcome::Fatal;
+    }
+    if (!kind) {
+        m_driver.ReportMessage(RarMessage::NeedNewerRar, 1, 5);
+        return Outcome::Fatal;
+    }
+    if (NeedsJoinedVolumes(kind->traits, m_info, set)) {
+        const auto folder = m_driver.ScratchFolderFor(start, "joined", set.volumes);
+        if (!folder) return Outcome::Fatal;
+        const JobState& job = m_driver.job;
+        m_joined =
+            JoinedVolumes::Join(set, *folder, job.cancelRequested,
+                                [this](std::int64_t bytes) { m_driver.OnCopyWritten(bytes); });
+        if (!m_joined) {
+            if (job.cancelRequested) {
+                m_driver.RecordExitCode(RarExitCode::UserStopped);
+                StopRun(RarExitCode::UserStopped);
+            }
+            m_driver.ReportMessage(RarMessage::WriteError, folder->c_str());
+            m_driver.RecordExitCode(RarExitCode::WriteError);
+            return Outcome::Fatal;
+        }
+        set = m_joined->Set();
+    }
+    if (!m_info.entries.empty() && m_info.entries.front().continuedFromPrevious) {
+        m_continuedEntry = m_info.entries.front().name;
+        m_driver.ReportMessage(RarMessage::StartFromPreviousVolume, m_continuedEntry.c_str());
+        m_driver.RecordExitCode(RarExitCode::OpenError);
+    }
+    m_engine = m_driver.StartEngine(*kind, set);
+    if (!m_engine) {
+        m_driver.ReportMessage(RarMessage::CannotOpen, m_archive.c_str());
+        m_driver.RecordExitCode(RarExitCode::OpenError);
+        return Outcome::Fatal;
+    }
+    return Outcome::Ok;
+}
+
+Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
+    for (;;) {
+        EngineEntry read;
+        const EngineOutcome outcome = m_engine->NextEntry(read);
+        if (outcome == EngineOutcome::Ok) m_entryName = read.name;
+        FollowVolume();
+        if (outcome == EngineOutcome::EndOfArchive) return Outcome::End;
+        if (outcome != EngineOutcome::Ok) return Failed(outcome, "???");
+        // the entry continued from a missing earlier volume has been reported; skip it
+        if (std::exchange(m_first, false) && !m_continuedEntry.empty() &&
+            read.name == m_continuedEntry) {
+            continue;
+        }
+        if (m_oldEncryptedNames.contains(read.name)) {
+            m_driver.ReportMessage(RarMessage::OldEncryptionUnsupported, read.name.c_str());
+            m_driver.RecordExitCode(RarExitCode::CrcError);
+            continue;
+        }
+        // a library may take the data of an entry marked encrypted for plain text
+        entry.encrypted = read.encrypted || m_encryptedNames.contains(read.name);
+        if (entry.encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
+        if (const auto mode = m_unixModes.find(read.name); mode != m_unixModes.end()) {
+            entry.permissions = static_cast<mode_t>(mode->second & 0777);
+        }
+        entry.kind = read.kind;
+        entry.linkTarget = std::move(read.linkTarget);
+        entry.size = read.size;
+        entry.modified = TimeOf(read);
+        entry.name = std::move(read.name);
+        return Outcome::Ok;
+    }
+}
+
+Outcome RarEntrySource::Read(std::span<char> buffer, std::size_t& got) {
+    return Guarded([&] {
+        const EngineOutcome outcome = m_engine->ReadData(buffer, got);
+        return outcome == EngineOutcome::Ok ? Outcome::Ok : Failed(outcome, m_entryName);
+    });
+}
+
+std::string RarEntrySource::CurrentVolume() const {
+    return m_driver.OriginalVolumeOf(m_joined ? m_joined->VolumeOf(m_entryName)
+                                              : m_engine->CurrentVolume());
+}
+
+void RarEntrySource::FollowVolume() {
+    const std::string volume = CurrentVolume();
+    if (!volume.empty() && volume != m_driver.archiveName) m_driver.OnVolumeOpened(volume);
+}
+
+Outcome RarEntrySource::Failed(EngineOutcome outcome, const std::string& entryName) {
+    if (outcome == EngineOutcome::Stalled && m_driver.job.cancelRequested) {
+        m_driver.RecordExitCode(RarExitCode::UserStopped);
+        StopRun(RarExitCode::UserStopped);
+    }
+    // an engine that cannot read encrypted data says so in its own words
+    if (outcome == EngineOutcome::PasswordNeeded || (m_encrypted && !m_havePassword)) {
+        m_driver.OnPasswordNeeded();
+    }
+    const bool dataError =
+        outcome == EngineOutcome::ChecksumFailed || outcome == EngineOutcome::DataCorrupt;
+    if (dataError && m_driver.PasswordUnchecked()) {
+        m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, entryName.c_str());
+    }
+    const OutcomeReport& report = ReportFor(outcome);
+    std::string subject;
+    switch (report.subject) {
+        case MessageSubject::None:
+            break;
+        case MessageSubject::ArchivePath:
+            subject = m_driver.archiveName;
+            break;
+        case MessageSubject::VolumePath:
+            subject = CurrentVolume();
+            if (subject.empty()) subject = m_driver.archiveName;
+            break;
+        case MessageSubject::EntryName:
+            subject = entryName;
+            break;
+    }
+    m_driver.ReportMessage(report.message, subject.c_str());
+    if (report.exitCode != RarExitCode::Success) m_driver.RecordExitCode(report.exitCode);
+    if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
+    return report.after == AfterOutcome::NextEntry ? Outcome::Failed : Outcome::Fatal;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,74 @@
+#pragma once
+// A RAR archive as the unpack run reads it (unpack/EntrySource.h): the driver's extraction
+// phase. Starting applies the password (a private plain copy), joins a volume set for an engine
+// that reads single archives, and starts the engine chosen from the headers; then the engine's
+// entries and bytes are handed out with every hook of the message layer live. A hook that ends
+// the run (RarExit) ends the reading as Fatal, and the driver raises it again once the run is
+// over.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "rar/EngineOutcomeMessages.h"
+#include "rar/RarEngine.h"
+#include "rar/RarExitCode.h"
+#include "rar/RarVolumeJoin.h"
+#include "unpack/EntrySource.h"
+
+namespace tarnwick {
+
+class CUnrarDriver;
+
+class RarEntrySource final : public EntrySource {
+public:
+    // `info`: the headers of `archive`, the set's first volume, a RAR archive.
+    RarEntrySource(CUnrarDriver& driver, std::string archive, RarArchiveInfo info);
+    ~RarEntrySource() override;
+
+    Outcome Start(SourceStart& start) override;
+    Outcome Next(SourceEntry& entry) override;
+    Outcome Read(std::span<char> buffer, std::size_t& got) override;
+
+    // The stop a hook asked for, to be raised again after the run.
+    std::optional<RarExitCode> Stop() const { return m_stop; }
+    // What it could not read was reported on its own: entries with a cipher older than RAR 2.9's
+    // (each passed over), or an archive in the RAR 1.4 format.
+    bool RefusalReported() const { return !m_oldEncryptedNames.empty() || m_oldFormat; }
+    // Our header reader met a header it could not read, in the archive or in its joined copy.
+    bool HeadersDamaged() const;
+
+private:
+    template <typename Step>
+    Outcome Guarded(Step step);
+    Outcome StartUnguarded(SourceStart& start);
+    Outcome NextUnguarded(SourceEntry& entry);
+    // Reports an engine's failure; Failed when the walk goes on, Fatal when it cannot.
+    Outcome Failed(EngineOutcome outcome, const std::string& entryName);
+    // The volume being read: of a joined set, the one in which the current entry ends.
+    std::string CurrentVolume() const;
+    void FollowVolume();
+    // Notes what the set's headers say of its entries: encryption and Unix modes.
+    void ReadEntryHeaders(const VolumeSet& set);
+
+    CUnrarDriver& m_driver;
+    std::string m_archive;
+    RarArchiveInfo m_info;
+    std::unique_ptr<JoinedVolumes> m_joined;
+    std::unique_ptr<RarEngine> m_engine;
+    std::set<std::string> m_encryptedNames;
+    std::set<std::string> m_oldEncryptedNames;
+    std::map<std::string, std::uint32_t> m_unixModes;
+    bool m_encrypted = false;  // encrypted headers or entries
+    bool m_havePassword = false;
+    bool m_oldFormat = false;      // RAR 1.4, reported at the start
+    std::string m_continuedEntry;  // reported at the start; passed over when it comes first
+    bool m_first = true;
+    std::string m_entryName;
+    std::optional<RarExitCode> m_stop;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,74 @@
+#pragma once
+// What an archive format hands the unpack run: its entries one after the other, each entry's
+// bytes, and how each step went, on one short scale. A source reads; it never writes a file
+// below the destination. One source per format (the ZIP reader, the RAR engines); a new format
+// is one more source.
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "output/PathPolicy.h"
+
+namespace tarnwick {
+
+// How a step of a run went. The source keeps the particulars (which check failed, on which
+// volume) for its own worker's texts.
+enum class Outcome {
+    Ok,      // done as asked
+    End,     // Next: there are no more entries
+    Failed,  // this entry cannot be unpacked; the run passes over it and goes on
+    Fatal,   // nothing more can be read; the run ends here
+};
+
+// FileCopy: an entry that repeats the bytes of an earlier one, named by its link target, and
+// carries none of its own (RAR 5.0 stores an identical file once).
+enum class EntryKind { File, Folder, Symlink, Hardlink, FileCopy };
+
+struct SourceEntry {
+    std::string name;   // UTF-8, as stored: the run applies the path policy
+    PathPolicy policy;  // how this entry's name separates its folders
+    EntryKind kind = EntryKind::File;
+    // Links and file copies: the stored target; empty when the target is the entry's bytes.
+    std::string linkTarget;
+    std::int64_t size = 0;
+    std::optional<timespec> modified;  // absent: the file keeps the time it is written
+    // The permission bits the archive stored (a Unix host's mode, or read-only from another
+    // host's attributes); absent: the umask's default.
+    std::optional<mode_t> permissions;
+    bool encrypted = false;
+};
+
+// What the run lends a source while it starts.
+class SourceStart {
+public:
+    virtual ~SourceStart() = default;
+    // Empty when none was given.
+    virtual const std::string& Password() const = 0;
+    // A new private folder for a copy of `bytes` bytes of the archive that the source must make
+    // before it can read (a decrypted archive, joined volumes), counted with the output against
+    // the free space. Nothing when it cannot be had; the run has then recorded why.
+    virtual std::optional<std::string> ScratchFolder(const std::string& name,
+                                                     std::int64_t bytes) = 0;
+};
+
+// One thread at a time: the run reads a source on one thread, in order.
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+    // Before the first entry. Fatal ends the run before anything is written.
+    virtual Outcome Start(SourceStart& start) = 0;
+    // Moves to the next entry and describes it: Ok, End, Failed (the entry is passed over; Next
+    // may be called again) or Fatal.
+    virtual Outcome Next(SourceEntry& entry) = 0;
+    // The current entry's next bytes into buffer; Ok with got == 0 at its end, once its checks
+    // have passed. Failed: this entry is lost, the next may be read.
+    virtual Outcome Read(std::span<char> buffer, std::size_t& got) = 0;
+};
+
+}  // namespace tarnwick

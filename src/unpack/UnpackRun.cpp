@@ -1,0 +1,224 @@
+#include "unpack/UnpackRun.h"
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "output/DiskWriter.h"
+#include "unpack/OlderFiles.h"
+#include "unpack/RunSpace.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+// A symbolic link whose target is its entry's bytes is read into memory first; no file system
+// takes a target anywhere near this long.
+constexpr std::size_t kLongestLinkTarget = 64 * 1024;
+
+EntryAttributes AttributesOf(const SourceEntry& entry) {
+    EntryAttributes attributes;
+    if (entry.permissions) attributes.permissions = *entry.permissions & 0777;
+    attributes.modified = entry.modified;
+    return attributes;
+}
+
+// A folder entry for the destination itself ("./", as bsdtar stores it): nothing to make.
+bool NamesTheDestination(const SourceEntry& entry) {
+    if (entry.kind != EntryKind::Folder) return false;
+    std::string_view rest = entry.name;
+    for (;;) {
+        const std::size_t end =
+            rest.find_first_of(entry.policy.backslashSeparatesFolders ? "/\\" : "/");
+        const std::string_view component = rest.substr(0, end);
+        if (!component.empty() && component != ".") return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
+}
+
+// Write failures and a job that cannot fit end the run; what one entry asked for and could not
+// have (a name, a link, a folder) costs that entry only.
+bool EndsTheRun(OutputStep step) {
+    return step == OutputStep::WriteFile || step == OutputStep::NoSpace;
+}
+
+class Run final : public SourceStart {
+public:
+    explicit Run(const UnpackRequest& request)
+        : m_request(request), m_olderFiles(request.settings.trash) {}
+
+    UnpackResult Go(EntrySource& source) {
+        try {
+            m_writer.emplace(
+                m_request.destination,
+                [this](int folder, const std::string& name, const std::string& fullPath,
+                       int newFile) { m_olderFiles.MakeWay(folder, name, fullPath, newFile); });
+            m_space.emplace(*m_writer, m_request.settings.freeSpace, m_request.outputBytes);
+        } catch (const OutputError& error) {
+            Refuse(error.Failure(), {});
+            return m_result;
+        }
+        try {
+            Walk(source);
+        } catch (...) {
+            WindUp();
+            throw;
+        }
+        WindUp();
+        return m_result;
+    }
+
+    const std::string& Password() const override { return m_request.password; }
+
+    std::optional<std::string> ScratchFolder(const std::string& name, std::int64_t bytes) override {
+        try {
+            ScratchSpace* scratch = m_space->ScratchFor(bytes);
+            const std::string where = scratch ? scratch->Path() : ScratchSpace::FallbackFolder();
+            if (auto folder = scratch ? scratch->MakeFolder(name) : std::nullopt) return folder;
+            RaiseOutputError(OutputStep::WriteFile, where, errno);
+        } catch (const OutputError& error) {
+            Refuse(error.Failure(), {});
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool Stopped() const { return m_request.cancel || m_stopped; }
+
+    void Walk(EntrySource& source) {
+        if (source.Start(*this) == Outcome::Fatal) {
+            m_result.outcome = Outcome::Fatal;
+            return;
+        }
+        try {
+            m_space->CheckOutput();
+        } catch (const OutputError& error) {
+            Refuse(error.Failure(), {});
+            return;
+        }
+        while (!Stopped()) {
+            SourceEntry entry;
+            Outcome outcome = source.Next(entry);
+            if (outcome == Outcome::Ok) outcome = Write(source, entry);
+            if (outcome == Outcome::End) break;
+            if (outcome == Outcome::Fatal) {
+                m_result.outcome = Outcome::Fatal;
+                break;
+            }
+        }
+    }
+
+    // Ok, Failed (the entry is lost) or Fatal.
+    Outcome Write(EntrySource& source, const SourceEntry& entry) {
+        if (NamesTheDestination(entry)) return Outcome::Ok;
+        try {
+            const OutputPath path = m_writer->Resolve(entry.name, entry.policy);
+            switch (entry.kind) {
+                case EntryKind::Folder:
+                    m_writer->MakeFolder(path, entry.modified);
+                    return Outcome::Ok;
+                case EntryKind::Hardlink:
+                    m_writer->MakeHardlink(path, entry.linkTarget, entry.policy);
+                    break;
+                case EntryKind::FileCopy: {
+                    const std::int64_t bytes = m_writer->CopyFile(
+                        path, entry.linkTarget, entry.policy, AttributesOf(entry));
+                    Advance(bytes);
+                    break;
+                }
+                case EntryKind::Symlink:
+                    if (const Outcome read = WriteSymlink(source, entry, path); read != Outcome::Ok)
+                        return read;
+                    break;
+                case EntryKind::File:
+                    if (const Outcome read = WriteFile(source, entry, path); read != Outcome::Ok)
+                        return read;
+                    break;
+            }
+            Placed(path.fullPath);
+            return Outcome::Ok;
+        } catch (const OutputError& error) {
+            return Refuse(error.Failure(), entry);
+        }
+    }
+
+    Outcome WriteFile(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
+        auto file = m_writer->BeginFile(path, AttributesOf(entry));
+        for (;;) {
+            std::size_t got = 0;
+            // an unfinished file goes with `file`
+            if (const Outcome outcome = source.Read(m_buffer, got); outcome != Outcome::Ok)
+                return outcome;
+            if (got == 0) break;
+            if (!Advance(static_cast<std::int64_t>(got))) return Outcome::Failed;
+            file->Write(m_buffer.data(), got);
+        }
+        file->Commit();
+        return Outcome::Ok;
+    }
+
+    Outcome WriteSymlink(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
+        std::string target = entry.linkTarget;
+        if (target.empty()) {  // the target is the entry's bytes
+            for (;;) {
+                std::size_t got = 0;
+                if (const Outcome outcome = source.Read(m_buffer, got); outcome != Outcome::Ok)
+                    return outcome;
+                if (got == 0) break;
+                if (!Advance(static_cast<std::int64_t>(got))) return Outcome::Failed;
+                target.append(m_buffer.data(), got);
+                if (target.size() > kLongestLinkTarget) {
+                    RaiseOutputError(OutputStep::CreateFile, path.fullPath, ENAMETOOLONG);
+                }
+            }
+        }
+        m_writer->MakeSymlink(path, target, entry.modified);
+        return Outcome::Ok;
+    }
+
+    bool Advance(std::int64_t bytes) {
+        if (!Stopped() && !m_request.events.Progress(bytes)) m_stopped = true;
+        return !Stopped();
+    }
+
+    void Placed(const std::string& fullPath) {
+        m_olderFiles.Written(fullPath);
+        ++m_result.entriesWritten;
+        m_request.events.Written(fullPath);
+    }
+
+    Outcome Refuse(const OutputFailure& failure, const SourceEntry& entry) {
+        const bool fatal = EndsTheRun(failure.step) || !m_writer;
+        m_request.events.Refused(failure, entry, fatal);
+        if (!fatal) return Outcome::Failed;
+        m_result.outcome = Outcome::Fatal;
+        return Outcome::Fatal;
+    }
+
+    // What every run ends with, whatever ended it.
+    void WindUp() {
+        if (!m_writer) return;
+        m_result.cancelled = Stopped();
+        if (m_result.cancelled) m_writer->RemoveEmptyFoldersMade();
+        m_writer->Finish();
+        m_result.setAside = m_olderFiles.SetAside();
+    }
+
+    const UnpackRequest& m_request;
+    OlderFiles m_olderFiles;
+    std::optional<DiskWriter> m_writer;
+    std::optional<RunSpace> m_space;
+    std::vector<char> m_buffer = std::vector<char>(kBlockSize);
+    bool m_stopped = false;  // the events asked to stop
+    UnpackResult m_result;
+};
+
+}  // namespace
+
+UnpackResult Unpack(EntrySource& source, const UnpackRequest& request) {
+    return Run(request).Go(source);
+}
+
+}  // namespace tarnwick
