@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev
-  liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev
+  liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev libseccomp-dev
   # tests
   googletest libgtest-dev libgmock-dev
   zip unzip p7zip-full unar libarchive-tools python3 dbus dbus-x11
