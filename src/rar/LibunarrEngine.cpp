@@ -34,7 +34,7 @@ std::optional<EntryTime> FromDosTime(std::uint32_t dos) {
 // The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
 class MappedArchive {
 public:
-    // fd: the archive's, which the mapping does not need once made.
+    // Takes fd, the archive's (-1: none), and closes it: the mapping does not need it.
     MappedArchive(int fd, std::int64_t start) {
         if (fd < 0) return;
         const off_t size = ::lseek(fd, 0, SEEK_END);
