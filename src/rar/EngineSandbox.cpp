@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <iterator>
 #include <mutex>
 
 #include "rar/SanitizerBuild.h"
@@ -110,9 +111,9 @@ bool EngineHostSandboxed() {
 }
 
 void LoadWhatEnginesLoadLazily() {
-    // libunarr's engine reads RAR 1.5-4.x times as local time. Without $TZ glibc looks at
-    // /etc/localtime again at every mktime to see whether it changed; naming that same file in
-    // $TZ makes it read the zone once, here
+    // libunarr, and our engine over it, read RAR 1.5-4.x times as local time. Without $TZ glibc
+    // looks at /etc/localtime again at every mktime to see whether it changed; naming that same
+    // file in $TZ makes it read the zone once, here
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 1);
     ::tzset();
     // libarchive converts each RAR 5.0 name from UTF-8 to the locale's character set with iconv.
