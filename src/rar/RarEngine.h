@@ -64,7 +64,7 @@ struct VolumeSet {
     std::vector<RarArchiveInfo> headers;
     // Read-only descriptors of the volumes, in the same order, when whoever made the set opened
     // them (the engine host, which opens no path itself). Empty: the volumes are opened by path.
-    std::vector<int> descriptors;
+    std::vector<int> descriptors = {};  // initialised, so that a brace list may leave it out
 
     // The headers of volume i: the ones handed on, else read now.
     RarArchiveInfo HeadersOf(std::size_t i) const {

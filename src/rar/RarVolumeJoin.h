@@ -33,7 +33,7 @@ public:
     JoinedVolumes& operator=(const JoinedVolumes&) = delete;
 
     // The joined archive as a set of one volume.
-    VolumeSet Set() const { return {{m_path}, 0, {}, {}}; }
+    VolumeSet Set() const { return {{m_path}, 0, {}}; }
     // The volume in which the named entry ends; the first volume for a name not seen.
     std::string VolumeOf(const std::string& entryName) const;
     // A header could not be read: the joined archive holds what came before it.

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string folder = fuzz::ScratchFolder("set");
     const std::size_t rest = size - 2;
     const std::size_t cut = rest == 0 ? 0 : (data[0] | (data[1] << 8)) % (rest + 1);
-    const VolumeSet set{{folder + "/set.part1.rar", folder + "/set.part2.rar"}, 0, {}, {}};
+    const VolumeSet set{{folder + "/set.part1.rar", folder + "/set.part2.rar"}, 0, {}};
     std::vector<std::uint8_t> first(data + 2, data + 2 + cut);
     std::vector<std::uint8_t> second(data + 2 + cut, data + size);
     fuzz::FixRar15HeaderCrcs(first);

@@ -49,7 +49,6 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     const VolumeSet set{
         {(temp.Path() / "set.part1.rar").string(), (temp.Path() / "set.part2.rar").string()},
         0,
-        {},
         {}};
     WriteBackwardBlock(set.volumes[0]);
     WriteBackwardBlock(set.volumes[1]);
