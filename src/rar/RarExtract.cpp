@@ -99,6 +99,7 @@ void CUnrarDriver::Extract(const std::string& archive) {
                 return;
             }
             set = joined->Set();
+            set.headers = {HeadersOf(set.volumes.front())};  // read once, handed to the engine
         }
         if (engineKind) {
             std::string continued;
