@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev
-  liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev
+  liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev libseccomp-dev
   # run: a font, since Qt draws no text on a system without one
   fonts-dejavu-core
 )

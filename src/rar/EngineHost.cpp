@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,22 +17,15 @@
 #include <string>
 
 #include "rar/EngineRegistry.h"
+#include "rar/EngineSandbox.h"
 #include "rar/EngineWire.h"
+#include "rar/SanitizerBuild.h"
 
 namespace tarnwick {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kShadowMemory = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kShadowMemory = true;
-#else
-constexpr bool kShadowMemory = false;
-#endif
-#else
-constexpr bool kShadowMemory = false;
-#endif
+// More volumes than any descriptor limit lets a job open.
+constexpr unsigned long kMostHostVolumes = 1 << 20;
 
 bool ReceiveAll(int fd, char* bytes, std::size_t size) {
     while (size > 0) {
@@ -50,9 +44,11 @@ bool ReceiveRequest(int fd, wire::Request& request, std::string& payload) {
     if (!ReceiveAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
     const std::uint32_t size =
         header[1] | header[2] << 8 | header[3] << 16 | std::uint32_t(header[4]) << 24;
-    if (size > wire::kLongestFrame) return false;
-    payload.resize(size);
     request = static_cast<wire::Request>(header[0]);
+    const std::size_t longest =
+        request == wire::Request::Open ? wire::kLongestOpenFrame : wire::kLongestFrame;
+    if (size > longest) return false;
+    payload.resize(size);
     return ReceiveAll(fd, payload.data(), size);
 }
 
@@ -77,18 +73,24 @@ void LimitMemory(std::uint64_t allowance) {
 
 class Host {
 public:
-    Host(int fd, char* ring) : m_fd(fd), m_ring(ring) {}
+    Host(int fd, char* ring, std::size_t volumes) : m_fd(fd), m_ring(ring), m_volumes(volumes) {}
 
     // Serves requests until the job goes; returns the process's exit status.
     int Serve() {
         wire::Request request{};
         std::string payload;
         if (!ReceiveRequest(m_fd, request, payload) || request != wire::Request::Open) return 2;
-        const auto open = wire::DecodeOpen(payload);
-        if (!open) return 2;
+        auto open = wire::DecodeOpen(payload);
+        if (!open || open->set.volumes.size() != m_volumes) return 2;
+        payload = {};
         m_open = FindRarEngine(open->engine);
-        m_set = open->set;
+        m_set = std::move(open->set);
+        for (std::size_t i = 0; i < m_volumes; ++i) {
+            m_set.descriptors.push_back(kEngineHostVolumes + static_cast<int>(i));
+        }
+        if (EngineHostSandboxed()) LoadWhatEnginesLoadLazily();
         LimitMemory(open->memoryAllowance);
+        if (EngineHostSandboxed() && !ConfineEngineHost()) return 2;
         while (ReceiveRequest(m_fd, request, payload)) {
             if (!Answer(request)) return 2;
         }
@@ -194,6 +196,7 @@ private:
 
     int m_fd;
     char* m_ring;
+    std::size_t m_volumes;
     RarEngineFactory m_open = nullptr;
     VolumeSet m_set;
     std::unique_ptr<RarEngine> m_engine;
@@ -205,18 +208,22 @@ private:
 }  // namespace
 
 bool EngineHostLimitsMemory() {
-    return !kShadowMemory;
+    return !kAddressSanitizerBuild;
 }
 
 void RunEngineHostIfAsked(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], kEngineHostArgument) != 0) return;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a job that dies takes its host with it
     ::signal(SIGPIPE, SIG_IGN);
-    ::close_range(kEngineHostRing + 1, ~0U, 0);  // nothing of the job's program but these two
+    char* end = nullptr;
+    const unsigned long volumes = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
+    if (!end || *end != '\0' || volumes > kMostHostVolumes) ::_exit(2);
+    // nothing of the job's program but the socket, the ring and the volumes
+    ::close_range(kEngineHostVolumes + static_cast<unsigned>(volumes), ~0U, 0);
     void* ring =
         ::mmap(nullptr, wire::kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED, kEngineHostRing, 0);
     if (ring == MAP_FAILED) ::_exit(2);
-    Host host(kEngineHostSocket, static_cast<char*>(ring));
+    Host host(kEngineHostSocket, static_cast<char*>(ring), volumes);
     std::fflush(nullptr);
     ::_exit(host.Serve());
 }

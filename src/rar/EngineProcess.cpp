@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <utility>
 
 #include "rar/EngineHost.h"
+#include "rar/EngineSandbox.h"
 
 extern char** environ;
 
@@ -23,6 +27,27 @@ namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 constexpr std::size_t kReceiveChunk = 64 * 1024;
+std::atomic<EngineHostEndObserver> g_hostEndObserver = nullptr;
+
+// Descriptors the job's program needs besides those it opens for a host.
+constexpr rlim_t kSpareDescriptors = 256;
+
+// A copy of fd numbered at least above, close-on-exec; fd itself is closed. -1 for -1.
+int MoveAbove(int fd, int above) {
+    if (fd < 0) return -1;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, above);
+    ::close(fd);
+    return moved;
+}
+
+// A set of many volumes is handed to its host whole, two descriptors a volume for a moment:
+// the program's soft limit (1024 by default) is raised toward the hard one when that needs it.
+void RaiseDescriptorLimit(rlim_t needed) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= needed) return;
+    files.rlim_cur = std::min(needed, files.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
 
 bool KnownReply(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(wire::Reply::Entry) &&
@@ -31,12 +56,21 @@ bool KnownReply(std::uint8_t kind) {
 
 }  // namespace
 
+void SetEngineHostEndObserver(EngineHostEndObserver observer) {
+    g_hostEndObserver = observer;
+}
+
 EngineProcess::EngineProcess(const std::string& engine, const VolumeSet& set,
                              std::uint64_t memoryAllowance, const std::atomic<bool>& cancel,
                              std::chrono::milliseconds stallLimit)
     : m_cancel(cancel), m_stallLimit(stallLimit), m_buffer(kReceiveChunk) {
     if (!set.volumes.empty()) m_currentVolume = set.volumes.front();
-    if (!Start({engine, memoryAllowance, set})) Fail(Wait::Lost);
+    wire::OpenRequest open{engine, memoryAllowance, set};
+    // the host reads no headers itself: it has no file system, nor the code pages of old names
+    for (std::size_t i = open.set.headers.size(); i < open.set.volumes.size(); ++i) {
+        open.set.headers.push_back(open.set.HeadersOf(i));
+    }
+    if (!Start(open)) Fail(Wait::Lost);
 }
 
 EngineProcess::~EngineProcess() {
@@ -44,7 +78,7 @@ EngineProcess::~EngineProcess() {
     if (m_ring) ::munmap(const_cast<char*>(m_ring), wire::kRingSize);
 }
 
-int EngineProcess::MakeRing() {
+int EngineProcess::MakeRing(int above) {
     UniqueFd ring(::memfd_create("tarnwick-engine-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (ring.Get() < 0 || ::ftruncate(ring.Get(), wire::kRingSize) != 0 ||
         ::fcntl(ring.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
@@ -53,27 +87,42 @@ int EngineProcess::MakeRing() {
     void* mapped = ::mmap(nullptr, wire::kRingSize, PROT_READ, MAP_SHARED, ring.Get(), 0);
     if (mapped == MAP_FAILED) return -1;
     m_ring = static_cast<const char*>(mapped);
-    return ::fcntl(ring.Get(), F_DUPFD_CLOEXEC, kEngineHostRing + 1);
+    return ::fcntl(ring.Get(), F_DUPFD_CLOEXEC, above);
 }
 
 bool EngineProcess::Start(const wire::OpenRequest& open) {
+    const std::string request = wire::EncodeOpen(open);
+    if (request.size() > wire::kLongestOpenFrame) return false;
+    WarnOnceWithoutFileSystemLayer();
+    // every descriptor of the host is first placed above all the numbers they get there, so that
+    // no move finds its descriptor in place (a move clears close-on-exec) or overwrites another
+    const std::size_t volumes = open.set.volumes.size();
+    const int above = kEngineHostVolumes + static_cast<int>(volumes);
+    RaiseDescriptorLimit(static_cast<rlim_t>(above) * 2 + kSpareDescriptors);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     m_socket.Reset(ends[0]);
-    // both of the host's descriptors are first placed above the numbers they get there, so that
-    // no move finds its descriptor in place (a move clears close-on-exec) or overwrites the other
-    UniqueFd hostEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, kEngineHostRing + 1));
-    ::close(ends[1]);
-    if (hostEnd.Get() < 0) return false;
-    const UniqueFd ring(MakeRing());
-    if (ring.Get() < 0) return false;
+    const UniqueFd hostEnd(MoveAbove(ends[1], above));
+    const UniqueFd ring(MakeRing(above));
+    if (hostEnd.Get() < 0 || ring.Get() < 0) return false;
+    // a volume that cannot be opened is left out: the host's engine meets that when it gets there
+    std::deque<UniqueFd> volumeFiles;  // UniqueFd does not move
+    for (const auto& volume : open.set.volumes) {
+        volumeFiles.emplace_back(MoveAbove(::open(volume.c_str(), O_RDONLY | O_CLOEXEC), above));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, hostEnd.Get(), kEngineHostSocket);
     posix_spawn_file_actions_adddup2(&actions, ring.Get(), kEngineHostRing);
+    for (std::size_t i = 0; i < volumes; ++i) {
+        if (volumeFiles[i].Get() < 0) continue;
+        posix_spawn_file_actions_adddup2(&actions, volumeFiles[i].Get(),
+                                         kEngineHostVolumes + static_cast<int>(i));
+    }
     char program[] = "/proc/self/exe";
-    char* const argv[] = {program, const_cast<char*>(kEngineHostArgument), nullptr};
+    std::string count = std::to_string(volumes);
+    char* const argv[] = {program, const_cast<char*>(kEngineHostArgument), count.data(), nullptr};
     const int spawned = ::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
@@ -81,14 +130,16 @@ bool EngineProcess::Start(const wire::OpenRequest& open) {
         return false;
     }
     return wire::WriteFrame(m_socket.Get(), static_cast<std::uint8_t>(wire::Request::Open),
-                            wire::EncodeOpen(open));
+                            request);
 }
 
 void EngineProcess::Stop() {
     if (m_pid <= 0) return;
-    ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    ::kill(m_pid, SIGKILL);  // a host that has already ended keeps the status it ended with
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (const EngineHostEndObserver observer = g_hostEndObserver) observer(status);
     m_pid = -1;
     m_socket.Reset(-1);
 }

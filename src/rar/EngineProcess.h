@@ -20,6 +20,12 @@
 
 namespace tarnwick {
 
+// Called with the wait status of every engine host as it is reaped, on the job's thread: a seam
+// for tests that check how a host ended (a signal of the sandbox, a crash, the job's kill). Null
+// (the default) calls nothing.
+using EngineHostEndObserver = void (*)(int waitStatus);
+void SetEngineHostEndObserver(EngineHostEndObserver observer);
+
 class EngineProcess : public RarEngine {
 public:
     // engine: a name from the registry (EngineRegistry.h). memoryAllowance: the address space
@@ -46,8 +52,8 @@ private:
 
     bool Start(const wire::OpenRequest& open);
     // Makes and maps the ring, sealed at its size so the host cannot shrink it under the job's
-    // reads; returns a descriptor of it above the host's own numbers, or -1.
-    int MakeRing();
+    // reads; returns a descriptor of it numbered at least above, or -1.
+    int MakeRing(int above);
     bool Send(wire::Request request);
     // Waits for the next frame other than Volume (which it takes in); kills the host on any
     // answer but Frame.

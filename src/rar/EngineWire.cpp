@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <limits>
 
 namespace tarnwick::wire {
@@ -53,6 +54,7 @@ public:
     }
     // Everything read, nothing left over.
     bool Complete() const { return !m_failed && m_at == m_bytes.size(); }
+    bool Failed() const { return m_failed; }
 
 private:
     std::string_view m_bytes;
@@ -61,6 +63,101 @@ private:
 };
 
 constexpr auto kLastKind = static_cast<std::uint8_t>(EntryKind::FileCopy);
+constexpr auto kLastFormat = static_cast<std::uint64_t>(RarFormat::Rar50);
+
+// Flags of a header, one bit each, in this order.
+std::uint64_t Bits(std::initializer_list<bool> flags) {
+    std::uint64_t bits = 0;
+    int at = 0;
+    for (const bool flag : flags) bits |= std::uint64_t(flag ? 1 : 0) << at++;
+    return bits;
+}
+
+bool Bit(std::uint64_t bits, int at) {
+    return (bits >> at) & 1;
+}
+
+void WriteEntryHeader(Writer& out, const RarEntryHeader& header) {
+    out.U64(static_cast<std::uint64_t>(header.headerOffset));
+    out.Text(header.name);
+    out.Text(header.storedName);
+    out.U64(static_cast<std::uint64_t>(header.unpackedSize));
+    out.U64(header.version);
+    out.U64(static_cast<std::uint64_t>(header.dictionarySize));
+    out.U64(Bits({header.nameHasUnicodeForm, header.folder, header.symlink, header.encrypted,
+                  header.continuedFromPrevious, header.continuesInNext}));
+    out.U64(header.dosTime);
+    out.Text(header.fileCopyOf);
+}
+
+RarEntryHeader ReadEntryHeader(Reader& in) {
+    RarEntryHeader header;
+    header.headerOffset = static_cast<std::int64_t>(in.U64());
+    header.name = in.Text();
+    header.storedName = in.Text();
+    header.unpackedSize = static_cast<std::int64_t>(in.U64());
+    header.version = static_cast<unsigned>(in.U64());
+    header.dictionarySize = static_cast<std::int64_t>(in.U64());
+    const std::uint64_t flags = in.U64();
+    header.nameHasUnicodeForm = Bit(flags, 0);
+    header.folder = Bit(flags, 1);
+    header.symlink = Bit(flags, 2);
+    header.encrypted = Bit(flags, 3);
+    header.continuedFromPrevious = Bit(flags, 4);
+    header.continuesInNext = Bit(flags, 5);
+    header.dosTime = static_cast<std::uint32_t>(in.U64());
+    header.fileCopyOf = in.Text();
+    return header;
+}
+
+void WriteArchiveInfo(Writer& out, const RarArchiveInfo& info) {
+    out.U64(static_cast<std::uint64_t>(info.format));
+    out.U64(static_cast<std::uint64_t>(info.signatureOffset));
+    out.U64(Bits({info.opened, info.volume, info.firstVolume, info.newNaming, info.encryptedHeaders,
+                  info.solid, info.hasNextVolume, info.headerDamaged}));
+    out.U64(info.entries.size());
+    for (const auto& entry : info.entries) WriteEntryHeader(out, entry);
+    out.U64(info.streamEdits.size());
+    for (const auto& edit : info.streamEdits) {
+        out.U64(static_cast<std::uint64_t>(edit.offset));
+        out.U64(static_cast<std::uint64_t>(edit.size));
+        out.Text(edit.replacement);
+    }
+}
+
+// Counts are bounded by the payload's size, so a wrong one fails the read instead of the memory.
+std::optional<RarArchiveInfo> ReadArchiveInfo(Reader& in, std::size_t payloadSize) {
+    RarArchiveInfo info;
+    const std::uint64_t format = in.U64();
+    info.signatureOffset = static_cast<std::int64_t>(in.U64());
+    const std::uint64_t flags = in.U64();
+    info.opened = Bit(flags, 0);
+    info.volume = Bit(flags, 1);
+    info.firstVolume = Bit(flags, 2);
+    info.newNaming = Bit(flags, 3);
+    info.encryptedHeaders = Bit(flags, 4);
+    info.solid = Bit(flags, 5);
+    info.hasNextVolume = Bit(flags, 6);
+    info.headerDamaged = Bit(flags, 7);
+    const std::uint64_t entries = in.U64();
+    for (std::uint64_t i = 0; i < entries && i <= payloadSize && !in.Failed(); ++i) {
+        info.entries.push_back(ReadEntryHeader(in));
+    }
+    const std::uint64_t edits = in.U64();
+    for (std::uint64_t i = 0; i < edits && i <= payloadSize && !in.Failed(); ++i) {
+        RarStreamEdit edit;
+        edit.offset = static_cast<std::int64_t>(in.U64());
+        edit.size = static_cast<std::int64_t>(in.U64());
+        edit.replacement = in.Text();
+        info.streamEdits.push_back(std::move(edit));
+    }
+    if (format > kLastFormat || info.entries.size() != entries ||
+        info.streamEdits.size() != edits) {
+        return std::nullopt;
+    }
+    info.format = static_cast<RarFormat>(format);
+    return info;
+}
 constexpr auto kLastOutcome = static_cast<std::uint8_t>(EngineOutcome::EngineLost);
 
 }  // namespace
@@ -97,6 +194,8 @@ std::string EncodeOpen(const OpenRequest& open) {
     out.U64(static_cast<std::uint64_t>(open.set.signatureOffset));
     out.U64(open.set.volumes.size());
     for (const auto& volume : open.set.volumes) out.Text(volume);
+    out.U64(open.set.headers.size());
+    for (const auto& info : open.set.headers) WriteArchiveInfo(out, info);
     return out.Take();
 }
 
@@ -110,7 +209,15 @@ std::optional<OpenRequest> DecodeOpen(std::string_view payload) {
     for (std::uint64_t i = 0; i < count && i <= payload.size(); ++i) {
         open.set.volumes.push_back(in.Text());
     }
-    if (!in.Complete() || open.set.volumes.size() != count) return std::nullopt;
+    const std::uint64_t headers = in.U64();
+    for (std::uint64_t i = 0; i < headers && i <= payload.size() && !in.Failed(); ++i) {
+        auto info = ReadArchiveInfo(in, payload.size());
+        if (!info) return std::nullopt;
+        open.set.headers.push_back(std::move(*info));
+    }
+    if (!in.Complete() || open.set.volumes.size() != count || open.set.headers.size() != headers) {
+        return std::nullopt;
+    }
     return open;
 }
 

@@ -20,6 +20,9 @@ namespace tarnwick::wire {
 constexpr std::size_t kFrameHeader = 5;
 // An entry's name and link target fit easily below this.
 constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
+// The Open request carries every volume's headers, which for an archive of many thousand entries
+// outgrow kLongestFrame; the host takes it from the job, which it trusts, up to this.
+constexpr std::size_t kLongestOpenFrame = 1024 * 1024 * 1024;
 // The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
 // waits for the job between slots, which hands the processor straight over on a busy machine;
 // more slots let the two overlap but cost more wake-ups there (measured with tarnwick-bench).
@@ -29,7 +32,7 @@ constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
 
 // Job to host.
 enum class Request : std::uint8_t {
-    Open = 1,    // the engine's name, memory allowance and volume set; no answer
+    Open = 1,    // the engine's name, memory allowance and volume set with its headers; no answer
     NextEntry,   // answered by Volume frames, then Entry or Outcome
     StreamData,  // answered by Volume and Data frames, ending with Outcome (Ok: the entry's end)
     Credit,      // the job has taken one slot's bytes; no answer
@@ -43,6 +46,9 @@ enum class Reply : std::uint8_t {
     Volume,     // the engine moved to this volume
 };
 
+// The volume set travels with its paths (which the engines only name in their answers) and every
+// volume's headers, so the host needs neither the file system nor a code-page converter; its
+// descriptors travel beside the socket (EngineHost.h).
 struct OpenRequest {
     std::string engine;
     std::uint64_t memoryAllowance = 0;  // bytes on top of what the host holds when it starts

@@ -2,8 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +28,7 @@ struct Piece {
 // One volume as libarchive sees it: a stream that starts at the archive's signature, with the
 // header reader's edits applied for the blocks libarchive stumbles on.
 struct VolumeStream {
+    std::size_t index = 0;  // in the set
     std::string path;
     std::int64_t start = 0;
     int fd = -1;
@@ -41,6 +40,7 @@ struct VolumeStream {
 };
 
 struct LibarchiveEngineState {
+    VolumeSet files;  // the volumes' paths and descriptors, without their headers
     std::vector<VolumeStream> volumes;
     std::string currentVolume;
     std::vector<char> buffer = std::vector<char>(kReadBlock);
@@ -68,14 +68,14 @@ void CutIntoPieces(VolumeStream& volume, std::int64_t fileSize) {
 int OpenVolume(archive* a, void* data) {
     auto* volume = static_cast<VolumeStream*>(data);
     if (volume->fd >= 0) return ARCHIVE_OK;
-    volume->fd = ::open(volume->path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (volume->fd < 0 || ::fstat(volume->fd, &status) != 0) {
+    volume->fd = volume->state->files.OpenVolume(volume->index);
+    const off_t fileSize = volume->fd < 0 ? -1 : ::lseek(volume->fd, 0, SEEK_END);
+    if (fileSize < 0) {
         archive_set_error(a, errno, "cannot open volume");
         volume->state->readFailed = true;
         return ARCHIVE_FATAL;
     }
-    if (volume->pieces.empty()) CutIntoPieces(*volume, status.st_size);
+    if (volume->pieces.empty()) CutIntoPieces(*volume, fileSize);
     volume->position = 0;
     volume->state->currentVolume = volume->path;
     return ARCHIVE_OK;
@@ -145,11 +145,13 @@ la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
 class LibarchiveEngine : public RarEngine {
 public:
     explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
+        m_state.files.volumes = set.volumes;
+        m_state.files.descriptors = set.descriptors;
         for (std::size_t i = 0; i < set.volumes.size(); ++i) {
             RarArchiveInfo info = set.HeadersOf(i);
             NoteFileCopies(info);
             m_state.volumes.push_back(
-                {set.volumes[i], 0, -1, std::move(info.streamEdits), {}, 0, 0, &m_state});
+                {i, set.volumes[i], 0, -1, std::move(info.streamEdits), {}, 0, 0, &m_state});
         }
         if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
         if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();

@@ -1,8 +1,6 @@
 #include "rar/LibunarrEngine.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unarr.h>
 #include <unistd.h>
 
@@ -36,15 +34,16 @@ std::optional<EntryTime> FromDosTime(std::uint32_t dos) {
 // The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
 class MappedArchive {
 public:
-    MappedArchive(const std::string& path, std::int64_t start) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Takes fd, the archive's (-1: none), and closes it: the mapping does not need it.
+    MappedArchive(int fd, std::int64_t start) {
         if (fd < 0) return;
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && status.st_size > start) {
-            void* data = ::mmap(nullptr, status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size > start) {
+            void* data =
+                ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (data != MAP_FAILED) {
                 m_data = data;
-                m_size = static_cast<std::size_t>(status.st_size);
+                m_size = static_cast<std::size_t>(size);
                 m_start = static_cast<std::size_t>(start);
             }
         }
@@ -70,7 +69,7 @@ class LibunarrEngine : public RarEngine {
 public:
     explicit LibunarrEngine(const VolumeSet& set)
         : m_path(set.volumes.empty() ? std::string() : set.volumes.front()),
-          m_mapped(m_path, set.signatureOffset) {
+          m_mapped(set.volumes.empty() ? -1 : set.OpenVolume(0), set.signatureOffset) {
         if (!set.volumes.empty()) {
             for (auto& header : set.HeadersOf(0).entries) {
                 m_headers.emplace(header.headerOffset, std::move(header));

@@ -60,11 +60,18 @@ struct VolumeSet {
     // Our header reader's view of each volume, in the same order, when the driver has read it: a
     // run reads every volume's headers once and hands them on. Empty: whoever needs them reads.
     std::vector<RarArchiveInfo> headers;
+    // Read-only descriptors of the volumes, in the same order, when whoever made the set opened
+    // them (the engine host, which opens no path itself). Empty: the volumes are opened by path.
+    std::vector<int> descriptors = {};  // initialised, so that a brace list may leave it out
 
     // The headers of volume i: the ones handed on, else read now.
     RarArchiveInfo HeadersOf(std::size_t i) const {
         return i < headers.size() ? headers[i] : ReadRarArchive(volumes[i]);
     }
+
+    // A new read-only descriptor of volume i, which the caller closes: a copy of the one handed
+    // on, else the file opened by its path now. -1 (errno set) when it cannot be had.
+    int OpenVolume(std::size_t i) const;
 };
 
 class RarEngine {

@@ -103,6 +103,8 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
             return Outcome::Fatal;
         }
         set = m_joined->Set();
+        // read once, handed to the engine
+        set.headers = {m_driver.HeadersOf(set.volumes.front())};
     }
     if (!m_info.entries.empty() && m_info.entries.front().continuedFromPrevious) {
         m_continuedEntry = m_info.entries.front().name;

@@ -1,9 +1,15 @@
 // Engines run in a child process: one that crashes (abort, SIGBUS), hangs or allocates without
 // end costs its job the damage text and nothing more; cancel ends any of them within a second;
-// no child outlives its job.
+// no child outlives its job. The child is sandboxed: one that reaches for a file, the network,
+// another program or a process of its own is killed by the system-call filter, at the same cost.
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,20 +23,25 @@
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
 #include "rar/EngineHost.h"
+#include "rar/EngineProcess.h"
 #include "rar/EngineRegistry.h"
+#include "rar/EngineSandbox.h"
 
 namespace tarnwick::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Each fake misbehaves on its first call, as a library does inside a hostile archive.
+// Each fake misbehaves on its first call, as a library does inside a hostile archive; it is
+// given the set it was opened with, whose archive lies in the job's destination.
 class FakeEngine : public RarEngine {
 public:
-    using Behaviour = void (*)();
-    explicit FakeEngine(Behaviour behaviour) : m_behaviour(behaviour) {}
+    using Behaviour = void (*)(const VolumeSet& set);
+    FakeEngine(Behaviour behaviour, const VolumeSet& set) : m_behaviour(behaviour), m_set(set) {}
     EngineOutcome NextEntry(EngineEntry& entry) override {
-        m_behaviour();
+        if (m_cameBack) return EngineOutcome::EndOfArchive;
+        m_behaviour(m_set);
+        m_cameBack = true;
         entry.name = "the fake came back";  // a job that writes this entry has failed the test
         return EngineOutcome::Ok;
     }
@@ -42,15 +53,17 @@ public:
 
 private:
     Behaviour m_behaviour;
+    VolumeSet m_set;
+    bool m_cameBack = false;
 };
 
-void Crash() {
+void Crash(const VolumeSet&) {
     std::abort();
 }
 
 // Reads a mapped file that another program has cut short, as libunarr does with an archive
 // truncated during a job: SIGBUS.
-void ReadACutMapping() {
+void ReadACutMapping(const VolumeSet&) {
     constexpr std::size_t kSize = 64 * 1024;
     char path[] = "/tmp/tarnwick-cut-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -61,14 +74,14 @@ void ReadACutMapping() {
     static_cast<volatile const char*>(mapped)[kSize / 2];
 }
 
-void Hang() {
+void Hang(const VolumeSet&) {
     for (;;) std::this_thread::sleep_for(1h);
 }
 
 // Takes memory a mebibyte at a time and touches it, never checking what malloc returns, as a
 // careless library would; stops at 4 GiB so that a host without its limit fails the test
 // instead of the machine.
-void AllocateWithoutEnd() {
+void AllocateWithoutEnd(const VolumeSet&) {
     constexpr std::size_t kStep = 1024 * 1024;
     for (std::size_t taken = 0; taken < 4096 * kStep; taken += kStep) {
         auto* block = static_cast<char*>(std::malloc(kStep));
@@ -77,24 +90,72 @@ void AllocateWithoutEnd() {
     }
 }
 
+// What a library taken over by its archive would do next; in the sandbox each is its last act.
+void ReadPasswords(const VolumeSet&) {
+    char line[64];
+    const int fd = ::open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::read(fd, line, sizeof line) > 0) ::close(fd);
+}
+
+void CreateInDestination(const VolumeSet& set) {
+    const fs::path planted = fs::path(set.volumes.front()).parent_path() / "planted";
+    const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+void ConnectToLoopback(const VolumeSet&) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+}
+
+void RunAnotherProgram(const VolumeSet&) {
+    char program[] = "/bin/true";
+    char* const argv[] = {program, nullptr};
+    char* const noEnvironment[] = {nullptr};
+    ::execve(program, argv, noEnvironment);
+}
+
+void StartAProcess(const VolumeSet&) {
+    if (::fork() == 0) ::_exit(0);
+}
+
 template <FakeEngine::Behaviour behaviour>
-std::unique_ptr<RarEngine> OpenFake(const VolumeSet&) {
-    return std::make_unique<FakeEngine>(behaviour);
+std::unique_ptr<RarEngine> OpenFake(const VolumeSet& set) {
+    return std::make_unique<FakeEngine>(behaviour, set);
 }
 
 // Registered before main, so the engine host (this same program) knows them too.
 const bool kFakesRegistered = RegisterRarEngine("test-crash", OpenFake<Crash>) &&
                               RegisterRarEngine("test-sigbus", OpenFake<ReadACutMapping>) &&
                               RegisterRarEngine("test-hang", OpenFake<Hang>) &&
-                              RegisterRarEngine("test-allocate", OpenFake<AllocateWithoutEnd>);
+                              RegisterRarEngine("test-allocate", OpenFake<AllocateWithoutEnd>) &&
+                              RegisterRarEngine("test-open", OpenFake<ReadPasswords>) &&
+                              RegisterRarEngine("test-create", OpenFake<CreateInDestination>) &&
+                              RegisterRarEngine("test-connect", OpenFake<ConnectToLoopback>) &&
+                              RegisterRarEngine("test-execve", OpenFake<RunAnotherProgram>) &&
+                              RegisterRarEngine("test-fork", OpenFake<StartAProcess>);
 
 bool NoChildProcessLeft() {
     return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
+// How the last engine host ended, as its job reaped it.
+std::atomic<int> g_lastHostStatus = 0;
+
+void NoteHostEnd(int waitStatus) {
+    g_lastHostStatus = waitStatus;
+}
+
+enum class Needs { Nothing, MemoryLimit, Sandbox };
+
 struct Misbehaviour {
     const char* engine;
-    bool needsMemoryLimit;
+    Needs needs = Needs::Nothing;
 };
 
 void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) {
@@ -109,9 +170,13 @@ class MisbehavingEngineTest : public ::testing::TestWithParam<Misbehaviour> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(kFakesRegistered);
-        if (GetParam().needsMemoryLimit && !EngineHostLimitsMemory()) {
+        if (GetParam().needs == Needs::MemoryLimit && !EngineHostLimitsMemory()) {
             GTEST_SKIP() << "this build's sanitizer cannot run under an address-space limit";
         }
+        if (GetParam().needs == Needs::Sandbox && !EngineHostSandboxed()) {
+            GTEST_SKIP() << "this build's sanitizer runs the engine host outside its sandbox";
+        }
+        SetEngineHostEndObserver(NoteHostEnd);
         FixtureRecipe recipe;
         recipe.entries = {{"a.txt", "text"}};
         archive = WriteRarFixture(recipe, m_folder.Path().string(), "a").front();
@@ -152,6 +217,17 @@ protected:
         return job.errors;
     }
 
+    void TearDown() override { SetEngineHostEndObserver(nullptr); }
+
+    // Everything in the destination: the archive and whatever the job left.
+    std::vector<fs::path> FolderContents() const {
+        std::vector<fs::path> contents;
+        for (const auto& item : fs::directory_iterator(m_folder.Path())) {
+            contents.push_back(item.path());
+        }
+        return contents;
+    }
+
     TempFolder m_folder;
     std::string archive;
 };
@@ -162,8 +238,12 @@ TEST_P(MisbehavingEngineTest, EndsItsJobWithTheDamageTextAndTheNextJobRuns) {
               (std::vector<std::string>{
                   "\nERROR: Bad archive " + archive + "\n",
                   archive + ": The archive is either in unknown format or damaged"}));
-    EXPECT_FALSE(fs::exists(m_folder / "the fake came back"));
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{archive});
     EXPECT_TRUE(NoChildProcessLeft());
+    if (GetParam().needs == Needs::Sandbox) {
+        const int status = g_lastHostStatus;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "wait status " << status;
+    }
 
     const JobOutcome next = RunUnpackJob(archive);
     EXPECT_TRUE(next.errors.empty()) << Joined(next.errors);
@@ -179,10 +259,14 @@ TEST_P(MisbehavingEngineTest, CancelEndsItsJobWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fakes, MisbehavingEngineTest,
-                         ::testing::Values(Misbehaviour{"test-crash", false},
-                                           Misbehaviour{"test-sigbus", false},
-                                           Misbehaviour{"test-hang", false},
-                                           Misbehaviour{"test-allocate", true}),
+                         ::testing::Values(Misbehaviour{"test-crash"}, Misbehaviour{"test-sigbus"},
+                                           Misbehaviour{"test-hang"},
+                                           Misbehaviour{"test-allocate", Needs::MemoryLimit},
+                                           Misbehaviour{"test-open", Needs::Sandbox},
+                                           Misbehaviour{"test-create", Needs::Sandbox},
+                                           Misbehaviour{"test-connect", Needs::Sandbox},
+                                           Misbehaviour{"test-execve", Needs::Sandbox},
+                                           Misbehaviour{"test-fork", Needs::Sandbox}),
                          PrintMisbehaviour);
 
 }  // namespace

@@ -87,5 +87,62 @@ TEST(EngineWireTest, OutcomesAndOpenRequestsCrossAndNothingElse) {
     EXPECT_FALSE(wire::DecodeOpen(tooMany));
 }
 
+// The host reads no headers itself: what the engines take from ours must cross whole.
+TEST(EngineWireTest, OpenRequestsCarryEveryVolumesHeaders) {
+    RarEntryHeader entry;
+    entry.headerOffset = 7;
+    entry.name = "dir/caf\xc3\xa9.txt";
+    entry.storedName = "dir\\caf\x82.txt";
+    entry.unpackedSize = 1 << 20;
+    entry.version = 29;
+    entry.dictionarySize = 4 << 20;
+    entry.symlink = true;
+    entry.continuesInNext = true;
+    entry.dosTime = 0x5a2b3c4d;
+    entry.fileCopyOf = "original.txt";
+    RarArchiveInfo info;
+    info.opened = true;
+    info.format = RarFormat::Rar50;
+    info.signatureOffset = 3;
+    info.volume = true;
+    info.headerDamaged = true;
+    info.entries = {entry, RarEntryHeader{}};
+    info.streamEdits = {{100, 20, "replacement"}};
+    VolumeSet set;
+    set.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
+    set.headers = {info, RarArchiveInfo{}};
+
+    const std::string payload = wire::EncodeOpen({"libarchive", 0, set});
+    const auto decoded = wire::DecodeOpen(payload);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->set.headers.size(), 2u);
+    const RarArchiveInfo& got = decoded->set.headers[0];
+    EXPECT_TRUE(got.opened && got.volume && got.headerDamaged);
+    EXPECT_FALSE(got.firstVolume || got.solid || got.hasNextVolume);
+    EXPECT_EQ(got.format, RarFormat::Rar50);
+    EXPECT_EQ(got.signatureOffset, 3);
+    ASSERT_EQ(got.entries.size(), 2u);
+    const RarEntryHeader& first = got.entries[0];
+    EXPECT_EQ(first.headerOffset, entry.headerOffset);
+    EXPECT_EQ(first.name, entry.name);
+    EXPECT_EQ(first.storedName, entry.storedName);
+    EXPECT_EQ(first.unpackedSize, entry.unpackedSize);
+    EXPECT_EQ(first.version, entry.version);
+    EXPECT_EQ(first.dictionarySize, entry.dictionarySize);
+    EXPECT_TRUE(first.symlink && first.continuesInNext);
+    EXPECT_FALSE(first.folder || first.encrypted || first.continuedFromPrevious);
+    EXPECT_EQ(first.dosTime, entry.dosTime);
+    EXPECT_EQ(first.fileCopyOf, entry.fileCopyOf);
+    ASSERT_EQ(got.streamEdits.size(), 1u);
+    EXPECT_EQ(got.streamEdits[0].offset, 100);
+    EXPECT_EQ(got.streamEdits[0].size, 20);
+    EXPECT_EQ(got.streamEdits[0].replacement, "replacement");
+    EXPECT_EQ(decoded->set.headers[1].entries.size(), 0u);
+
+    for (std::size_t cut = 1; cut < payload.size(); cut += 7) {
+        EXPECT_FALSE(wire::DecodeOpen(payload.substr(0, payload.size() - cut))) << cut;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::testing

@@ -2,19 +2,26 @@
 // fault it showed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "RarTestSupport.h"
 #include "rar/EngineHost.h"
 #include "rar/EngineMemoryRule.h"
+#include "rar/EngineProcess.h"
+#include "rar/EngineSandbox.h"
 #include "rar/RarHeaderReader.h"
 
 namespace tarnwick::testing {
 namespace {
 
 const fs::path kSamples = TARNWICK_RAR_SAMPLES;
+const fs::path kSeeds = TARNWICK_RAR_FUZZ_SEEDS;
 
 std::uint64_t ResidentBytesNow() {
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -76,6 +83,32 @@ TEST(FuzzFindingTest, EverySampleEndsItsJobWithOneMessageUnderTheMemoryRule) {
             EXPECT_LT(LargestChildPeakBytes(), ResidentBytesNow() + EngineMemoryAllowance(demand));
         }
     }
+}
+
+// The fuzz targets run the engines in their own process; here the targets' RAR seeds and every
+// sample run through the sandboxed engine host instead, with the seeds' password, so that a call
+// the engines make on such input and the filter does not allow shows up as a host killed by SIGSYS.
+TEST(FuzzFindingTest, SeedsAndSamplesNeverMeetTheSandboxFilter) {
+    if (!EngineHostSandboxed())
+        GTEST_SKIP() << "this build's sanitizer runs the engine host outside its sandbox";
+    static std::atomic<int> filterKills = 0;
+    SetEngineHostEndObserver([](int status) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) ++filterKills;
+    });
+    std::vector<fs::path> inputs;
+    for (const fs::path& folder : {kSeeds, kSamples}) {
+        for (const auto& item : fs::directory_iterator(folder)) inputs.push_back(item.path());
+    }
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.string());
+        TempFolder temp;
+        const fs::path archive = temp / input.filename();
+        fs::copy_file(input, archive);
+        RunUnpackJob(archive, "fuzz-password");
+        EXPECT_EQ(filterKills, 0);
+    }
+    SetEngineHostEndObserver(nullptr);
+    EXPECT_GE(inputs.size(), 12u);
 }
 
 }  // namespace
