@@ -144,17 +144,26 @@ private:
         }
     }
 
-    Outcome WriteFile(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
-        auto file = m_writer->BeginFile(path, AttributesOf(entry));
+    // Hands the entry's bytes to `take` piece by piece, each counted on the bar first.
+    template <typename Take>
+    Outcome ReadEntry(EntrySource& source, Take take) {
         for (;;) {
             std::size_t got = 0;
-            // an unfinished file goes with `file`
-            if (const Outcome outcome = source.Read(m_buffer, got); outcome != Outcome::Ok)
+            if (const Outcome outcome = source.Read(m_buffer, got); outcome != Outcome::Ok) {
                 return outcome;
-            if (got == 0) break;
+            }
+            if (got == 0) return Outcome::Ok;
             if (!Advance(static_cast<std::int64_t>(got))) return Outcome::Failed;
-            file->Write(m_buffer.data(), got);
+            take(m_buffer.data(), got);
         }
+    }
+
+    Outcome WriteFile(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
+        auto file = m_writer->BeginFile(path, AttributesOf(entry));
+        // an unfinished file goes with `file`
+        const Outcome outcome =
+            ReadEntry(source, [&](const char* data, std::size_t size) { file->Write(data, size); });
+        if (outcome != Outcome::Ok) return outcome;
         file->Commit();
         return Outcome::Ok;
     }
@@ -162,17 +171,13 @@ private:
     Outcome WriteSymlink(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
         std::string target = entry.linkTarget;
         if (target.empty()) {  // the target is the entry's bytes
-            for (;;) {
-                std::size_t got = 0;
-                if (const Outcome outcome = source.Read(m_buffer, got); outcome != Outcome::Ok)
-                    return outcome;
-                if (got == 0) break;
-                if (!Advance(static_cast<std::int64_t>(got))) return Outcome::Failed;
-                target.append(m_buffer.data(), got);
+            const Outcome outcome = ReadEntry(source, [&](const char* data, std::size_t size) {
+                target.append(data, size);
                 if (target.size() > kLongestLinkTarget) {
                     RaiseOutputError(OutputStep::CreateFile, path.fullPath, ENAMETOOLONG);
                 }
-            }
+            });
+            if (outcome != Outcome::Ok) return outcome;
         }
         m_writer->MakeSymlink(path, target, entry.modified);
         return Outcome::Ok;
