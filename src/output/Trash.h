@@ -1,7 +1,7 @@
 #pragma once
 // Setting a person's file aside instead of losing it. When a job would replace a file whose
 // content differs from what it brings, the older file goes to the Trash first, as the desktop's
-// file manager would put it there (the freedesktop.org Trash specification), so that it can be
+// file manager would put it there (the freedesktop.org Trash layout), so that it can be
 // restored from there. The file is only ever renamed, never copied: a file system without a
 // trash that a rename reaches keeps the file beside, under a name that says it is the older copy.
 
@@ -24,7 +24,7 @@ struct SetAsideFile {
 // Moves the file `name` in the open folder `folder` out of the way by a rename, without
 // following a link of that name: into the trash of its file system with its .trashinfo (the
 // home trash when it is on the same file system, else that file system's own trash where the
-// specification allows one: $topdir/.Trash/$uid below a sticky, unlinked .Trash, else
+// desktop's file managers look for one: $topdir/.Trash/$uid below a sticky, unlinked .Trash, else
 // $topdir/.Trash-$uid), else beside it under a name that says it is the older copy. `fullPath`
 // is its path as shown; a relative one is taken from the current folder. Raises OutputError
 // (step WriteFile) when it cannot be moved at all.
