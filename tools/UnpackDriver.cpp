@@ -39,6 +39,19 @@ tarnwick::MessageId RunOnce(tarnwick::JobState& job) {
     return sink.finalMessage;
 }
 
+// One error on one line: the RAR texts open (and some close) with a line feed of their own, and
+// a line feed inside one (a warning after the archive's name) becomes a space. Names in the texts
+// already show their control characters escaped.
+std::string OneLine(std::string text) {
+    const auto first = text.find_first_not_of('\n');
+    if (first == std::string::npos) return {};
+    text = text.substr(first, text.find_last_not_of('\n') - first + 1);
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
         message = RunOnce(job);
         tarnwick::WipePassword(job.password);
     }
-    for (const auto& error : job.errors) std::printf("%s\n", error.c_str());
+    for (const auto& error : job.errors) std::printf("%s\n", OneLine(error).c_str());
     if (message != tarnwick::UWM_JOB_DONE) return 2;
     return job.errors.empty() ? 0 : 1;
 }

@@ -24,8 +24,12 @@ DiskWriter::DiskWriter(std::string destination, MakeWay makeWay)
 OutputPath DiskWriter::Resolve(std::string_view storedName, const PathPolicy& policy) const {
     auto components = ComponentsBelowDestination(storedName, policy);
     if (!components) {
-        RaiseOutputError(OutputStep::UnsafeName, JoinPath(Destination(), {std::string(storedName)}),
-                         0, "the name leads outside the destination");
+        const std::string shown = JoinPath(Destination(), {std::string(storedName)});
+        if (ClimbsAboveDestination(storedName, policy)) {
+            RaiseOutputError(OutputStep::UnsafeName, shown, 0,
+                             "the name leads outside the destination");
+        }
+        RaiseOutputError(OutputStep::EmptyName, shown, 0, "the name names no file or folder");
     }
     OutputPath path;
     path.relative = JoinPath("", *components).substr(1);

@@ -50,7 +50,7 @@ public:
     FolderHandle DestinationFolder() { return m_folders.Open({}, false); }
 
     // Where a stored name is written. Raises UnsafeName when the name climbs above the
-    // destination or names nothing.
+    // destination, EmptyName when it names nothing.
     OutputPath Resolve(std::string_view storedName, const PathPolicy& policy) const;
 
     // A file to fill; its folders are made now.

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "output/ShownName.h"
+
 namespace tarnwick {
 
 std::string OutputFailure::Action() const {
     switch (step) {
         case OutputStep::WriteFile:
+        case OutputStep::Oversized:
             return "Cannot write";
         case OutputStep::NoSpace:
             return "Not enough free space in";
@@ -21,7 +24,19 @@ std::string OutputFailure::Reason() const {
     if (!detail.empty()) return detail;
     // O_NOFOLLOW reports a symbolic link as ELOOP.
     if (error == ELOOP) return "a symbolic link is in the way";
+    // a file renamed over a folder, and a folder entered where a file stands
+    if (error == EISDIR) return "a folder is in the way";
+    if (error == ENOTDIR) return "a file is in the way";
     return error != 0 ? std::strerror(error) : "Unspecified error";
+}
+
+std::string OutputFailure::Text() const {
+    return Action() + " " + ShownName(path) + ": " + ShownName(Reason());
+}
+
+bool OutputFailure::DiskWide() const {
+    if (step == OutputStep::NoSpace) return true;
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
 }
 
 OutputError::OutputError(OutputFailure failure)

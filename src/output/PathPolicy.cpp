@@ -21,23 +21,42 @@ std::vector<std::string_view> Split(std::string_view path, std::string_view sepa
     return parts;
 }
 
+// The components of a stored name below the destination; `climbs` tells a name that leads above
+// the destination from one that names nothing.
+struct NameWalk {
+    std::vector<std::string> components;
+    bool climbs = false;
+};
+
+NameWalk WalkName(std::string_view storedName, const PathPolicy& policy) {
+    NameWalk walk;
+    if (StartsWithDrive(storedName)) storedName.remove_prefix(2);
+    for (const auto part : Split(storedName, policy.backslashSeparatesFolders ? "/\\" : "/")) {
+        if (part == "..") {
+            if (walk.components.empty()) {
+                walk.climbs = true;
+                return walk;
+            }
+            walk.components.pop_back();
+        } else if (!part.empty() && part != ".") {
+            walk.components.emplace_back(part);
+        }
+    }
+    return walk;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> ComponentsBelowDestination(std::string_view storedName,
                                                                    const PathPolicy& policy) {
     if (storedName.find('\0') != std::string_view::npos) return std::nullopt;
-    if (StartsWithDrive(storedName)) storedName.remove_prefix(2);
-    std::vector<std::string> components;
-    for (const auto part : Split(storedName, policy.backslashSeparatesFolders ? "/\\" : "/")) {
-        if (part == "..") {
-            if (components.empty()) return std::nullopt;
-            components.pop_back();
-        } else if (!part.empty() && part != ".") {
-            components.emplace_back(part);
-        }
-    }
-    if (components.empty()) return std::nullopt;
-    return components;
+    NameWalk walk = WalkName(storedName, policy);
+    if (walk.climbs || walk.components.empty()) return std::nullopt;
+    return std::move(walk.components);
+}
+
+bool ClimbsAboveDestination(std::string_view storedName, const PathPolicy& policy) {
+    return WalkName(storedName, policy).climbs;
 }
 
 bool LinkStaysInside(const std::vector<std::string>& link, std::string_view target) {

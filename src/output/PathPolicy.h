@@ -26,6 +26,11 @@ struct PathPolicy {
 std::optional<std::vector<std::string>> ComponentsBelowDestination(std::string_view storedName,
                                                                    const PathPolicy& policy);
 
+// True when the stored name climbs above the destination: a ".." with no folder of the name
+// left to step back from. Such a name can only be hostile; one that merely names nothing ("",
+// ".", "a/..") is not.
+bool ClimbsAboveDestination(std::string_view storedName, const PathPolicy& policy);
+
 // True when a symbolic link at `link` (components below the destination) pointing at `target`
 // stays inside the destination. The target must be relative, and a ".." may only lead it: after
 // a name, ".." would climb out of that name, which may itself be a link.

@@ -110,11 +110,15 @@ void PendingFile::Commit() {
     }
     if (m_makeWay) m_makeWay(m_folder->Get(), m_name, m_targetPath, m_file);
     const int file = std::exchange(m_file, -1);
-    if (::close(file) != 0 ||
+    const bool closed = ::close(file) == 0;
+    // a close that fails lost data; a rename that fails could not give the data its name (too
+    // long, a folder there)
+    if (!closed ||
         ::renameat(m_folder->Get(), m_temporary.c_str(), m_folder->Get(), m_name.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(m_folder->Get(), m_temporary.c_str(), 0);
-        RaiseOutputError(OutputStep::WriteFile, m_targetPath, error);
+        RaiseOutputError(closed ? OutputStep::CreateFile : OutputStep::WriteFile, m_targetPath,
+                         error);
     }
     if (m_committed) m_committed();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -175,7 +176,8 @@ public:
         const char* name = archive_entry_pathname_utf8(header);
         if (!name) name = archive_entry_pathname(header);
         entry.name = name ? name : "";
-        entry.size = archive_entry_size(header);
+        // a RAR 5.0 entry packed from a stream declares no size: nothing to hold its bytes to
+        entry.size = archive_entry_size_is_set(header) ? archive_entry_size(header) : INT64_MAX;
         entry.encrypted = archive_entry_is_data_encrypted(header);
         if (const char* target = archive_entry_hardlink_utf8(header)) {
             entry.kind = EntryKind::Hardlink;

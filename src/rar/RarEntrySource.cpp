@@ -1,7 +1,10 @@
 #include "rar/RarEntrySource.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include "output/ShownName.h"
 #include "rar/RarEngines.h"
 #include "rar/UnrarDriver.h"
 
@@ -48,8 +51,10 @@ Outcome RarEntrySource::Next(SourceEntry& entry) {
 }
 
 void RarEntrySource::ReadEntryHeaders(const VolumeSet& set) {
+    m_leftOutNames.clear();
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
         for (const auto& entry : set.HeadersOf(i).entries) {
+            if (entry.leftOut) m_leftOutNames.push_back(entry.name);
             if (UsesOldCipher(entry)) {
                 m_oldEncryptedNames.insert(entry.name);
             } else if (entry.encrypted) {
@@ -108,7 +113,8 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
     }
     if (!m_info.entries.empty() && m_info.entries.front().continuedFromPrevious) {
         m_continuedEntry = m_info.entries.front().name;
-        m_driver.ReportMessage(RarMessage::StartFromPreviousVolume, m_continuedEntry.c_str());
+        m_driver.ReportMessage(RarMessage::StartFromPreviousVolume,
+                               ShownName(m_continuedEntry).c_str());
         m_driver.RecordExitCode(RarExitCode::OpenError);
     }
     m_engine = m_driver.StartEngine(*kind, set);
@@ -117,7 +123,22 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
         m_driver.RecordExitCode(RarExitCode::OpenError);
         return Outcome::Fatal;
     }
+    ReportLeftOut();
     return Outcome::Ok;
+}
+
+void RarEntrySource::ReportLeftOut() {
+    for (const std::string& name : m_leftOutNames) {
+        if (name.empty()) {  // the catalogue's word for an entry with no name to show
+            m_driver.ReportMessage(RarMessage::FileHeaderCorrupt, "???");
+            m_driver.RecordExitCode(RarExitCode::CrcError);
+            continue;
+        }
+        const std::string path = JoinPath(m_driver.destination, {name});
+        m_driver.ReportMessage(RarMessage::CannotCreate,
+                               (ShownName(path) + ": " + std::strerror(ENAMETOOLONG)).c_str());
+        m_driver.RecordExitCode(RarExitCode::CreateError);
+    }
 }
 
 Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
@@ -134,7 +155,8 @@ Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
             continue;
         }
         if (m_oldEncryptedNames.contains(read.name)) {
-            m_driver.ReportMessage(RarMessage::OldEncryptionUnsupported, read.name.c_str());
+            m_driver.ReportMessage(RarMessage::OldEncryptionUnsupported,
+                                   ShownName(read.name).c_str());
             m_driver.RecordExitCode(RarExitCode::CrcError);
             continue;
         }
@@ -182,7 +204,7 @@ Outcome RarEntrySource::Failed(EngineOutcome outcome, const std::string& entryNa
     const bool dataError =
         outcome == EngineOutcome::ChecksumFailed || outcome == EngineOutcome::DataCorrupt;
     if (dataError && m_driver.PasswordUnchecked()) {
-        m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, entryName.c_str());
+        m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, ShownName(entryName).c_str());
     }
     const OutcomeReport& report = ReportFor(outcome);
     std::string subject;
@@ -200,7 +222,7 @@ Outcome RarEntrySource::Failed(EngineOutcome outcome, const std::string& entryNa
             subject = entryName;
             break;
     }
-    m_driver.ReportMessage(report.message, subject.c_str());
+    m_driver.ReportMessage(report.message, ShownName(subject).c_str());
     if (report.exitCode != RarExitCode::Success) m_driver.RecordExitCode(report.exitCode);
     if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
     return report.after == AfterOutcome::NextEntry ? Outcome::Failed : Outcome::Fatal;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "rar/EngineOutcomeMessages.h"
 #include "rar/RarEngine.h"
@@ -37,7 +38,11 @@ public:
     std::optional<RarExitCode> Stop() const { return m_stop; }
     // What it could not read was reported on its own: entries with a cipher older than RAR 2.9's
     // (each passed over), or an archive in the RAR 1.4 format.
-    bool RefusalReported() const { return !m_oldEncryptedNames.empty() || m_oldFormat; }
+    // Entries left out of the stream for a name no engine takes (RarEntryHeader::leftOut) are
+    // reported too, once the engine has started.
+    bool RefusalReported() const {
+        return !m_oldEncryptedNames.empty() || m_oldFormat || !m_leftOutNames.empty();
+    }
     // Our header reader met a header it could not read, in the archive or in its joined copy.
     bool HeadersDamaged() const;
 
@@ -53,6 +58,7 @@ private:
     void FollowVolume();
     // Notes what the set's headers say of its entries: encryption and Unix modes.
     void ReadEntryHeaders(const VolumeSet& set);
+    void ReportLeftOut();
 
     CUnrarDriver& m_driver;
     std::string m_archive;
@@ -62,6 +68,7 @@ private:
     std::set<std::string> m_encryptedNames;
     std::set<std::string> m_oldEncryptedNames;
     std::map<std::string, std::uint32_t> m_unixModes;
+    std::vector<std::string> m_leftOutNames;
     bool m_encrypted = false;  // encrypted headers or entries
     bool m_havePassword = false;
     bool m_oldFormat = false;      // RAR 1.4, reported at the start

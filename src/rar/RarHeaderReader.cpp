@@ -60,6 +60,8 @@ constexpr std::uint64_t kExtraRedirection5 = rar5::kRedirectionRecord;
 constexpr std::uint64_t kRedirectionUnixLink5 = rar5::kUnixSymlink;
 constexpr std::uint64_t kRedirectionWindowsLink5 = rar5::kWindowsSymlink;
 constexpr std::uint64_t kRedirectionFileCopy5 = rar5::kFileCopy;
+// libarchive gives up on the whole archive at a RAR 5.0 name of no bytes or of more than this.
+constexpr std::size_t kLongestNameLibarchiveTakes = 2047;
 
 std::atomic<HeaderReadObserver> g_headerReadObserver = nullptr;
 
@@ -275,6 +277,21 @@ void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t
     info.entries.push_back(std::move(entry));
 }
 
+// An entry whose name libarchive refuses would end the reading of every entry after it. Where
+// its bytes stand alone (not in a solid stream, not split across volumes, wholly in the file),
+// its block and data are edited out, so the entries after it can still be read; the entry is
+// marked, for the run to report.
+void LeaveOutUnnamable(RarArchiveInfo& info, RarEntryHeader& entry, std::int64_t offset,
+                       std::int64_t blockSize, std::int64_t dataSize, std::int64_t fileSize) {
+    const bool unnamable =
+        entry.storedName.empty() || entry.storedName.size() > kLongestNameLibarchiveTakes;
+    const bool standsAlone = !info.solid && dataSize >= 0 && !entry.continuedFromPrevious &&
+                             !entry.continuesInNext && dataSize <= fileSize - (offset + blockSize);
+    if (!unnamable || !standsAlone) return;
+    info.streamEdits.push_back({offset, blockSize + dataSize, {}});
+    entry.leftOut = true;
+}
+
 std::int64_t SizeOf(std::FILE* file) {
     return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : 0;
 }
@@ -330,7 +347,12 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             info.encryptedHeaders = true;
             return;
         } else if (*type == kFile5) {
+            const std::size_t before = info.entries.size();
             ReadFileHeader50(specific, reader.Left(), *flags, extraSize, offset, info);
+            if (info.entries.size() > before && intact) {
+                LeaveOutUnnamable(info, info.entries.back(), offset, blockSize,
+                                  static_cast<std::int64_t>(dataSize), fileSize);
+            }
         } else if (*type == kEnd5) {
             VintReader end(specific, reader.Left());
             info.hasNextVolume = end.Next().value_or(0) & kEndNotLast5;

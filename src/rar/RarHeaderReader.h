@@ -38,6 +38,9 @@ struct RarEntryHeader {
     std::optional<std::uint32_t> unixMode;
     // RAR 5.0 "file copy": the stored name of an earlier entry whose bytes this one repeats
     std::string fileCopyOf;
+    // RAR 5.0: an entry whose name is empty or longer than libarchive takes, edited out of the
+    // stream (streamEdits) so that the entries after it can be read; no engine hands it out.
+    bool leftOut = false;
 };
 
 // A change to a RAR 5.0 archive's bytes that keeps its meaning, for a library that stumbles on

@@ -16,8 +16,10 @@ public:
     // False once OnDataWritten stops the run (a cancel).
     bool Progress(std::int64_t bytes) override;
     void Written(const std::string& path) override;
-    // A name or link that would leave the destination and an entry that cannot be made are
-    // reported and passed over; a failed write and a job that cannot fit end the run.
+    // Each refusal is reported in the catalogue's words with the cause the output layer knows
+    // ("Cannot create /d/x: a folder is in the way"; a full disk as "Not enough disk space");
+    // bytes past an entry's declared size are its CRC failure. Whether the run goes on is the
+    // run's call (`fatal`).
     void Refused(const OutputFailure& failure, const SourceEntry& entry, bool fatal) override;
 
     // The output ended the run: the driver stops with a write error.

@@ -38,10 +38,23 @@ bool NamesTheDestination(const SourceEntry& entry) {
     }
 }
 
-// Write failures and a job that cannot fit end the run; what one entry asked for and could not
-// have (a name, a link, a folder) costs that entry only.
-bool EndsTheRun(OutputStep step) {
-    return step == OutputStep::WriteFile || step == OutputStep::NoSpace;
+// A job that cannot fit and a disk that fails as a whole end the run; what one entry asked for
+// and could not have (a name, a link, a folder, its bytes) costs that entry only.
+bool EndsTheRun(const OutputFailure& failure) {
+    return failure.DiskWide();
+}
+
+// An entry's bytes may not run past the size its header declares: the free-space check counted
+// that size, and a reader or an engine host that sends more is not believed.
+void HoldToDeclaredSize(const SourceEntry& entry, const std::string& fullPath, std::int64_t before,
+                        std::size_t got) {
+    const std::int64_t left = entry.size - before;  // never below 0 once the entry has begun
+    if (entry.size >= 0 && static_cast<std::uint64_t>(got) <= static_cast<std::uint64_t>(left)) {
+        return;
+    }
+    RaiseOutputError(OutputStep::Oversized, fullPath, 0,
+                     "the entry holds more than the " + std::to_string(entry.size) +
+                         " bytes its header declares");
 }
 
 class Run final : public SourceStart {
@@ -144,15 +157,19 @@ private:
         }
     }
 
-    // Hands the entry's bytes to `take` piece by piece, each counted on the bar first.
+    // Hands the entry's bytes to `take` piece by piece, each counted on the bar first. Raises
+    // Oversized, before `take` sees them, for bytes past the entry's declared size.
     template <typename Take>
-    Outcome ReadEntry(EntrySource& source, Take take) {
-        for (;;) {
+    Outcome ReadEntry(EntrySource& source, const SourceEntry& entry, const OutputPath& path,
+                      Take take) {
+        for (std::int64_t taken = 0;;) {
             std::size_t got = 0;
             if (const Outcome outcome = source.Read(m_buffer, got); outcome != Outcome::Ok) {
                 return outcome;
             }
             if (got == 0) return Outcome::Ok;
+            HoldToDeclaredSize(entry, path.fullPath, taken, got);
+            taken += static_cast<std::int64_t>(got);
             if (!Advance(static_cast<std::int64_t>(got))) return Outcome::Failed;
             take(m_buffer.data(), got);
         }
@@ -162,7 +179,8 @@ private:
         auto file = m_writer->BeginFile(path, AttributesOf(entry));
         // an unfinished file goes with `file`
         const Outcome outcome =
-            ReadEntry(source, [&](const char* data, std::size_t size) { file->Write(data, size); });
+            ReadEntry(source, entry, path,
+                      [&](const char* data, std::size_t size) { file->Write(data, size); });
         if (outcome != Outcome::Ok) return outcome;
         file->Commit();
         return Outcome::Ok;
@@ -171,12 +189,13 @@ private:
     Outcome WriteSymlink(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
         std::string target = entry.linkTarget;
         if (target.empty()) {  // the target is the entry's bytes
-            const Outcome outcome = ReadEntry(source, [&](const char* data, std::size_t size) {
-                target.append(data, size);
-                if (target.size() > kLongestLinkTarget) {
-                    RaiseOutputError(OutputStep::CreateFile, path.fullPath, ENAMETOOLONG);
-                }
-            });
+            const Outcome outcome =
+                ReadEntry(source, entry, path, [&](const char* data, std::size_t size) {
+                    target.append(data, size);
+                    if (target.size() > kLongestLinkTarget) {
+                        RaiseOutputError(OutputStep::CreateFile, path.fullPath, ENAMETOOLONG);
+                    }
+                });
             if (outcome != Outcome::Ok) return outcome;
         }
         m_writer->MakeSymlink(path, target, entry.modified);
@@ -195,7 +214,7 @@ private:
     }
 
     Outcome Refuse(const OutputFailure& failure, const SourceEntry& entry) {
-        const bool fatal = EndsTheRun(failure.step) || !m_writer;
+        const bool fatal = EndsTheRun(failure) || !m_writer;
         m_request.events.Refused(failure, entry, fatal);
         if (!fatal) return Outcome::Failed;
         m_result.outcome = Outcome::Fatal;

@@ -11,7 +11,9 @@
 // - a file already there whose content differs is moved out of the way (output/Trash.h) before
 //   the new one takes its name; an identical one is simply replaced;
 // - free space is counted once, before anything lands: the output plus any scratch copy still
-//   to be made on the destination's file system;
+//   to be made on the destination's file system; no entry writes more than its declared size;
+// - one entry the output cannot take costs that entry; only a disk that fails as a whole (or
+//   no room) ends the run;
 // - a cancel removes the file being written and every folder the run made that is left empty;
 //   files finished before it stay.
 // The run asks nothing and shows nothing: it tells its worker what happened (UnpackEvents) and
@@ -44,8 +46,9 @@ public:
     // An entry other than a folder is in place at `path` (as shown to the person).
     virtual void Written(const std::string& path) = 0;
     // The output refused what `entry` asked for (an empty entry: the job as a whole, as for
-    // NoSpace). `fatal`: the run ends here (a write failure, no room); else the entry is passed
-    // over and the run goes on.
+    // NoSpace), or the entry's bytes ran past its declared size (Oversized). `fatal`: the run
+    // ends here (no room, a disk failing as a whole); else the entry is passed over and the run
+    // goes on.
     virtual void Refused(const OutputFailure& failure, const SourceEntry& entry, bool fatal) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -227,7 +228,8 @@ bool CZipArchive::IsFolder(std::int64_t index) const {
 }
 
 std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
-    return static_cast<std::int64_t>(HeldUncompressedSize(*EntryAt(index).headers));
+    const std::uint64_t held = HeldUncompressedSize(*EntryAt(index).headers);
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(held, INT64_MAX));
 }
 
 std::optional<SourceEntry> CZipArchive::Describe(std::int64_t index) const {
@@ -235,7 +237,7 @@ std::optional<SourceEntry> CZipArchive::Describe(std::int64_t index) const {
     SourceEntry described;
     described.name = entry.name;
     described.policy.backslashSeparatesFolders = BackslashSeparatesFolders(entry.system);
-    described.size = static_cast<std::int64_t>(entry.stat.size);
+    described.size = UncompressedSize(index);
     described.modified = timespec{ModificationTime(*entry.headers, entry.stat.mtime), 0};
     described.encrypted = entry.stat.encryption_method != ZIP_EM_NONE;
     if (entry.attributes & kDosReadOnly) described.permissions = 0444;

@@ -69,7 +69,8 @@ public:
 
     std::int64_t GetCount() const;
     bool IsFolder(std::int64_t index) const;
-    // The size the entry's content may have (HeldUncompressedSize in ZipDirectory.h).
+    // The size the entry's content may have (HeldUncompressedSize in ZipDirectory.h), at most
+    // INT64_MAX.
     std::int64_t UncompressedSize(std::int64_t index) const;
     // The entry's name as UTF-8, decoded from the archive's encoding (EntryNames.h); a name
     // from a Unix host that is not UTF-8 and in no code page we can tell keeps its bytes.

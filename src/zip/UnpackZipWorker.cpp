@@ -1,10 +1,12 @@
 #include "zip/UnpackZipWorker.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "jobs/PathRules.h"
+#include "output/ShownName.h"
 #include "unpack/SetAsideNotice.h"
 #include "unpack/UnpackRun.h"
 #include "zip/CZipArchive.h"
@@ -18,11 +20,21 @@ namespace {
 std::string DeclinedText(const ZipEntrySource::DeclinedEntry& entry) {
     switch (entry.why) {
         case ZipEntrySource::Declined::MethodNotSupported:
-            return entry.name + " (compression or encryption method not supported)";
+            return ShownName(entry.name) + " (compression or encryption method not supported)";
         case ZipEntrySource::Declined::NotARegularFile:
             break;
     }
-    return entry.name + " (not a regular file)";
+    return ShownName(entry.name) + " (not a regular file)";
+}
+
+// The text of the first entry the output refused: the library's text for a name that names
+// nothing, else the file error naming the path.
+std::string FirstRefusalText(const OutputFailure& failure, const SourceEntry& entry) {
+    if (failure.step == OutputStep::EmptyName || failure.step == OutputStep::UnsafeName) {
+        return CZipException(CZipException::platformNotSupported, entry.name).GetErrorMessage();
+    }
+    return CFileException(failure.Action(), ShownName(failure.path), ShownName(failure.Reason()))
+        .GetErrorMessage();
 }
 
 // What the run tells a ZIP job, in the job's fields and the ZIP texts. The first failure the
@@ -43,13 +55,10 @@ public:
         const bool linkRefused =
             failure.step == OutputStep::LinkOutside || failure.step == OutputStep::LinkSource;
         if (!linkRefused && m_error.empty()) {
-            m_error = failure.step == OutputStep::UnsafeName
-                          ? CZipException(CZipException::platformNotSupported).GetErrorMessage()
-                          : CFileException(failure.Action(), failure.path, failure.Reason())
-                                .GetErrorMessage();
+            m_error = FirstRefusalText(failure, entry);
             return;
         }
-        m_passedOver.push_back(entry.name + " (" + failure.Reason() + ")");
+        m_passedOver.push_back(ShownName(entry.name) + " (" + ShownName(failure.Reason()) + ")");
     }
 
     // Appends the run's texts to the job's errors.
@@ -72,11 +81,15 @@ private:
 };
 
 // The uncompressed size of every entry that is not a folder; nothing when cancelled meanwhile.
+// The sum stops at the largest value rather than wrap, so that the free-space check refuses
+// sizes no disk holds instead of trusting a negative total.
 std::optional<std::int64_t> SizePass(const CZipArchive& archive, const JobState& job) {
     std::int64_t total = 0;
     for (std::int64_t i = 0, count = archive.GetCount(); i < count; ++i) {
         if (job.cancelRequested) return std::nullopt;
-        if (!archive.IsFolder(i)) total += archive.UncompressedSize(i);
+        if (archive.IsFolder(i)) continue;
+        const std::int64_t size = archive.UncompressedSize(i);
+        total = size > INT64_MAX - total ? INT64_MAX : total + size;
     }
     return total;
 }

@@ -1,5 +1,7 @@
 #include "zip/ZipEntrySource.h"
 
+#include "zip/ZipException.h"
+
 namespace tarnwick {
 
 ZipEntrySource::ZipEntrySource(CZipArchive& archive)
@@ -27,6 +29,10 @@ Outcome ZipEntrySource::Next(SourceEntry& entry) {
             return Outcome::Failed;
         }
         entry = std::move(*described);
+        // a name that climbs above the destination can only be hostile: the reading ends there
+        if (ClimbsAboveDestination(entry.name, entry.policy)) {
+            throw CZipException(CZipException::platformNotSupported, entry.name);
+        }
         if (entry.kind == EntryKind::Folder) return Outcome::Ok;
         if (!m_archive.CanRead(index)) {
             m_declined.push_back({entry.name, Declined::MethodNotSupported});

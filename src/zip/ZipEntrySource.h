@@ -29,7 +29,8 @@ public:
 
     // Hands the password to the archive, as the worker did after its size pass.
     Outcome Start(SourceStart& start) override;
-    // Failed for an entry declined (DeclinedEntries); Fatal when its reading cannot begin.
+    // Failed for an entry declined (DeclinedEntries); Fatal when its reading cannot begin or its
+    // name climbs above the destination.
     Outcome Next(SourceEntry& entry) override;
     // Fatal on any failure: a ZIP run stops at the entry that fails.
     Outcome Read(std::span<char> buffer, std::size_t& got) override;

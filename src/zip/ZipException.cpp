@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "output/ShownName.h"
+
 namespace tarnwick {
 namespace {
 
@@ -119,6 +121,10 @@ std::string LimitDescription(std::string text) {
 
 CZipException::CZipException(int cause)
     : m_cause(cause), m_description(ZipCauseDescription(cause)) {}
+
+CZipException::CZipException(int cause, const std::string& entryName)
+    : m_cause(cause),
+      m_description(ZipCauseDescription(cause) + " (entry \"" + ShownName(entryName) + "\")") {}
 
 std::string CZipException::GetErrorMessage() const {
     return LimitDescription(m_description);

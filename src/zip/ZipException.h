@@ -23,6 +23,9 @@ public:
     };
 
     explicit CZipException(int cause);
+    // A failure of one entry, named after the cause's description: 'Cannot create a file for
+    // the specified platform. (entry "..")', its control characters shown escaped.
+    CZipException(int cause, const std::string& entryName);
 
     int Cause() const { return m_cause; }
     // The cause's description, at most 1023 bytes.

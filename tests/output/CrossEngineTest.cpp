@@ -351,6 +351,22 @@ std::vector<Row> Rows() {
                  << run.ErrorText();
              EXPECT_FALSE(fs::exists(run.root / "escape.txt"));
              EXPECT_FALSE(fs::exists(run.dest / "escape.txt"));
+             EXPECT_EQ(fs::exists(run.dest / "after.txt"), format != Format::Zip);
+         }},
+        // one entry the output cannot take costs that entry; its name's line feed is shown
+        // escaped, so the message stays one line
+        {"FolderInTheWayCostsOneEntryNamedOnOneLine",
+         {file("a\nb.txt", "a file"), file("after.txt", "after")},
+         {},
+         [](Unpacked& run, Format) { fs::create_directory(run.dest / "a\nb.txt"); },
+         [](const Unpacked& run, Format) {
+             ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
+             const std::string& error = run.job.errors[0];
+             EXPECT_NE(error.find("a\\x0Ab.txt: a folder is in the way"), std::string::npos)
+                 << error;
+             EXPECT_EQ(error.find('\n', error.find_first_not_of('\n')), std::string::npos) << error;
+             EXPECT_TRUE(fs::is_directory(run.dest / "a\nb.txt"));
+             EXPECT_EQ(ReadFile(run.dest / "after.txt"), "after");
          }},
         {"AbsoluteNameLandsBelow",
          {file("/abs/x.txt", "absolute")},

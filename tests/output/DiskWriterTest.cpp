@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "output/DiskWriter.h"
 #include "output/FreeSpace.h"
@@ -67,6 +69,41 @@ TEST(DiskWriter, LongNamesFitTheirTemporaryName) {
     const std::string name(250, 'n');
     Write(writer, name, "x");
     EXPECT_TRUE(fs::exists(temp / name));
+}
+
+// What one entry cannot have is refused for that entry, with a cause a person can act on; only
+// a failure of the disk as a whole counts as one that every later entry would meet.
+TEST(DiskWriter, NamesItCannotTakeAreRefusedWithTheirCause) {
+    TempFolder temp;
+    fs::create_directory(temp / "existing");
+    std::ofstream(temp / "file") << "x";
+    DiskWriter writer(temp.Path().string());
+    const auto failureOf = [&](const std::string& name) {
+        try {
+            Write(writer, name, "data");
+        } catch (const OutputError& error) {
+            return error.Failure();
+        }
+        ADD_FAILURE() << name << " was not refused";
+        return OutputFailure{};
+    };
+    const std::tuple<std::string, OutputStep, const char*> cases[] = {
+        {"../x", OutputStep::UnsafeName, "the name leads outside the destination"},
+        {".", OutputStep::EmptyName, "the name names no file or folder"},
+        {"", OutputStep::EmptyName, "the name names no file or folder"},
+        {std::string(256, 'n'), OutputStep::CreateFile, "File name too long"},
+        {"existing", OutputStep::CreateFile, "a folder is in the way"},
+        {"file/x.txt", OutputStep::OpenFolder, "a file is in the way"},
+    };
+    for (const auto& [name, step, reason] : cases) {
+        const OutputFailure failure = failureOf(name);
+        EXPECT_EQ(failure.step, step) << name;
+        EXPECT_EQ(failure.Reason(), reason) << name;
+        EXPECT_FALSE(failure.DiskWide()) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(temp / "existing"));
+    EXPECT_TRUE((OutputFailure{OutputStep::WriteFile, "/d/a", ENOSPC, {}}.DiskWide()));
+    EXPECT_TRUE((OutputFailure{OutputStep::CreateFile, "/d/a", EROFS, {}}.DiskWide()));
 }
 
 TEST(DiskWriter, RestoresTimeAndPermissionsWithoutSetIdBits) {

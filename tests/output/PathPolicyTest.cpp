@@ -28,10 +28,16 @@ TEST(PathPolicy, AbsoluteAndDriveNamesLandBelowTheDestination) {
     }
 }
 
+// Both are refused; only a name that climbs is hostile (a ZIP run ends at it), one that names
+// nothing costs its entry.
 TEST(PathPolicy, RefusesNamesThatClimbOutOrNameNothing) {
-    for (const char* name :
-         {"../x", "a/../../x", "..\\x", "C:..\\x", "", "/", "./", "C:", "a/.."}) {
+    const std::pair<const char*, bool> cases[] = {
+        {"../x", true}, {"a/../../x", true}, {"..\\x", true}, {"C:..\\x", true}, {"..", true},
+        {"", false},    {"/", false},        {"./", false},   {"C:", false},     {"a/..", false},
+    };
+    for (const auto& [name, climbs] : cases) {
         EXPECT_FALSE(ComponentsBelowDestination(name, PathPolicy{true}).has_value()) << name;
+        EXPECT_EQ(ClimbsAboveDestination(name, PathPolicy{true}), climbs) << name;
     }
     EXPECT_FALSE(ComponentsBelowDestination(std::string_view("a\0b", 3), {}).has_value());
 }
