@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "RarTestSupport.h"
+#include "rar/RarRunEvents.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick::testing {
@@ -30,6 +33,47 @@ TEST_F(RarMessageLayerTest, PrefixedEntriesNameTheVolumeInUse) {
                   "C:\\x.part2.rar: \nWARNING: You need to start extraction from a previous "
                   "volume to unpack big.bin",
                   "C:\\x.part3.rar: The archive is either in unknown format or damaged"}));
+}
+
+// What the output refused reaches the job in the catalogue's words, with the cause the output
+// layer knows; only a failure of the whole disk ends the run.
+TEST(RarOutputRefusals, CarryTheirCauseInTheCataloguesWords) {
+    struct Case {
+        OutputFailure failure;
+        EntryKind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{OutputStep::CreateFile, "/d/long", ENAMETOOLONG, {}},
+         EntryKind::File,
+         "\nCannot create /d/long: File name too long"},
+        {{OutputStep::CreateFile, "/d/existing", EISDIR, {}},
+         EntryKind::File,
+         "\nCannot create /d/existing: a folder is in the way"},
+        {{OutputStep::LinkOutside, "/d/l", 0, "the link leads outside the destination, to ../x"},
+         EntryKind::Symlink,
+         "\nCannot create /d/l: the link leads outside the destination, to ../x"},
+        {{OutputStep::LinkSource, "/d/h\n", 0, "the file it repeats was not unpacked: f"},
+         EntryKind::Hardlink,
+         "\nCannot create /d/h\\x0A: the file it repeats was not unpacked: f"},
+        {{OutputStep::WriteFile, "/d/big.bin", EFBIG, {}},
+         EntryKind::File,
+         "Write error in the file /d/big.bin: File too large"},
+        {{OutputStep::WriteFile, "/d/big.bin", ENOSPC, {}},
+         EntryKind::File,
+         "\nERROR: Not enough disk space for /d/big.bin."},
+    };
+    for (const auto& [failure, kind, text] : cases) {
+        JobState job;
+        RecordingSink sink{job};
+        CUnrarDriver driver{job, sink};
+        RarRunEvents events(driver);
+        SourceEntry entry;
+        entry.kind = kind;
+        events.Refused(failure, entry, failure.DiskWide());
+        EXPECT_EQ(job.errors, std::vector<std::string>{text});
+        EXPECT_EQ(events.EndedByOutput(), failure.error == ENOSPC) << text;
+    }
 }
 
 TEST_F(RarMessageLayerTest, TheSurveyRecordsNothingAndNeverStops) {
