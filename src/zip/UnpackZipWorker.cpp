@@ -61,12 +61,22 @@ public:
         m_passedOver.push_back(ShownName(entry.name) + " (" + ShownName(failure.Reason()) + ")");
     }
 
-    // Appends the run's texts to the job's errors.
-    void Report(const std::vector<ZipEntrySource::DeclinedEntry>& declined) {
+    // Appends the run's texts to the job's errors. Without a refusal of the output, the first
+    // damaged entry's text is the run's error.
+    void Report(const ZipEntrySource& source) {
+        auto damaged = source.DamagedEntries().begin();
+        const auto damagedEnd = source.DamagedEntries().end();
+        if (m_error.empty() && damaged != damagedEnd) {
+            m_error = LimitDescription(NamingEntry(damaged->text, damaged->name));
+            ++damaged;
+        }
         if (!m_error.empty()) m_job.errors.push_back(m_error);
         std::vector<std::string> names;
-        for (const auto& entry : declined) names.push_back(DeclinedText(entry));
+        for (const auto& entry : source.DeclinedEntries()) names.push_back(DeclinedText(entry));
         names.insert(names.end(), m_passedOver.begin(), m_passedOver.end());
+        for (; damaged != damagedEnd; ++damaged) {
+            names.push_back(ShownName(damaged->name) + " (" + damaged->text + ")");
+        }
         if (names.empty()) return;
         std::string text = "These entries were not unpacked: ";
         for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
@@ -131,7 +141,7 @@ void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSetting
         if (std::string line = SetAsideNotice(result.setAside, destination); !line.empty()) {
             job.notices.push_back(std::move(line));
         }
-        if (!result.cancelled) events.Report(source.DeclinedEntries());
+        if (!result.cancelled) events.Report(source);
         if (source.Failure()) std::rethrow_exception(source.Failure());
         archive.Close();
     } catch (const CZipException& e) {

@@ -13,8 +13,19 @@ Outcome ZipEntrySource::Start(SourceStart& start) {
 }
 
 Outcome ZipEntrySource::Fail() {
-    m_failure = std::current_exception();
     m_reader.reset();
+    try {
+        throw;
+    } catch (const CZipException& e) {
+        // the password prompt ends the reading; any other damage is the entry's alone
+        if (e.Cause() != CZipException::badPassword) {
+            m_damaged.push_back({m_entryName, e.GetErrorMessage()});
+            return Outcome::Failed;
+        }
+    } catch (...) {
+        // the archive file itself failed: nothing after it can be read
+    }
+    m_failure = std::current_exception();
     return Outcome::Fatal;
 }
 
@@ -23,15 +34,18 @@ Outcome ZipEntrySource::Next(SourceEntry& entry) {
     if (m_next >= m_count) return Outcome::End;
     const std::int64_t index = m_next++;
     try {
+        m_entryName = m_archive.EntryName(index);
         auto described = m_archive.Describe(index);
         if (!described) {
-            m_declined.push_back({m_archive.EntryName(index), Declined::NotARegularFile});
+            m_declined.push_back({m_entryName, Declined::NotARegularFile});
             return Outcome::Failed;
         }
         entry = std::move(*described);
         // a name that climbs above the destination can only be hostile: the reading ends there
         if (ClimbsAboveDestination(entry.name, entry.policy)) {
-            throw CZipException(CZipException::platformNotSupported, entry.name);
+            m_failure = std::make_exception_ptr(
+                CZipException(CZipException::platformNotSupported, entry.name));
+            return Outcome::Fatal;
         }
         if (entry.kind == EntryKind::Folder) return Outcome::Ok;
         if (!m_archive.CanRead(index)) {

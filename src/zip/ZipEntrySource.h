@@ -23,23 +23,31 @@ public:
         std::string name;
         Declined why;
     };
+    // An entry whose data failed its reading or its checks: the rest of the archive is still read.
+    struct DamagedEntry {
+        std::string name;
+        std::string text;  // the library's text for the failure
+    };
 
     // `archive` is open and outlives the source.
     explicit ZipEntrySource(CZipArchive& archive);
 
     // Hands the password to the archive, as the worker did after its size pass.
     Outcome Start(SourceStart& start) override;
-    // Failed for an entry declined (DeclinedEntries); Fatal when its reading cannot begin or its
-    // name climbs above the destination.
+    // Failed for an entry declined (DeclinedEntries) or damaged (DamagedEntries); Fatal for a
+    // missing or wrong password, a failure to read the archive file, or a name that climbs
+    // above the destination.
     Outcome Next(SourceEntry& entry) override;
-    // Fatal on any failure: a ZIP run stops at the entry that fails.
+    // Failed when the entry's data is damaged; Fatal as for Next.
     Outcome Read(std::span<char> buffer, std::size_t& got) override;
 
     const std::vector<DeclinedEntry>& DeclinedEntries() const { return m_declined; }
+    const std::vector<DamagedEntry>& DamagedEntries() const { return m_damaged; }
     // What ended the reading (a CZipException or CFileException), or null.
     std::exception_ptr Failure() const { return m_failure; }
 
 private:
+    // Sorts the failure being handled: this entry's damage, or the end of the reading.
     Outcome Fail();
 
     CZipArchive& m_archive;
@@ -47,6 +55,8 @@ private:
     std::int64_t m_next = 0;
     std::unique_ptr<EntryReader> m_reader;
     std::vector<DeclinedEntry> m_declined;
+    std::vector<DamagedEntry> m_damaged;
+    std::string m_entryName;
     std::exception_ptr m_failure;
 };
 

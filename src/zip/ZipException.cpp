@@ -123,8 +123,11 @@ CZipException::CZipException(int cause)
     : m_cause(cause), m_description(ZipCauseDescription(cause)) {}
 
 CZipException::CZipException(int cause, const std::string& entryName)
-    : m_cause(cause),
-      m_description(ZipCauseDescription(cause) + " (entry \"" + ShownName(entryName) + "\")") {}
+    : m_cause(cause), m_description(NamingEntry(ZipCauseDescription(cause), entryName)) {}
+
+std::string NamingEntry(const std::string& description, const std::string& entryName) {
+    return description + " (entry \"" + ShownName(entryName) + "\")";
+}
 
 std::string CZipException::GetErrorMessage() const {
     return LimitDescription(m_description);

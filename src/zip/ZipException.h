@@ -54,6 +54,10 @@ private:
     std::string m_description;
 };
 
+// A description that names the entry it concerns: 'Crc is mismatched. (entry "a.txt")', the
+// name's control characters shown escaped.
+std::string NamingEntry(const std::string& description, const std::string& entryName);
+
 // Cuts a description to 1023 bytes without splitting a UTF-8 character.
 std::string LimitDescription(std::string text);
 

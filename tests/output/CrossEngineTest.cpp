@@ -416,6 +416,17 @@ std::vector<Row> Rows() {
              EXPECT_EQ(ReadFile(run.dest / "bad.txt"), "older");
              EXPECT_EQ(run.Names(), std::set<std::string>{"bad.txt"});
          }},
+        {"DamagedEntryCostsThatEntryAndIsNamed",
+         {FixtureEntry{"bad.txt", std::string(100000, 'n'), Type::File, "", 0, true},
+          file("after.txt", "after")},
+         {{Format::Rar5, "libarchive 3.6 passes a stored RAR 5.0 entry whose checksum fails"}},
+         {},
+         [](const Unpacked& run, Format) {
+             ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
+             EXPECT_NE(run.job.errors[0].find("bad.txt"), std::string::npos) << run.ErrorText();
+             EXPECT_FALSE(fs::exists(run.dest / "bad.txt"));
+             EXPECT_EQ(ReadFile(run.dest / "after.txt"), "after");
+         }},
         {"JobThatCannotFitWritesNothing",
          kKibibyte,
          {},

@@ -188,15 +188,17 @@ TEST_P(HandMadeEntryTest, DecodesOrNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, HandMadeEntryTest,
-    ::testing::Values(
-        HandMadeCase{"zstd", 93, Zstd, false, ""},
-        HandMadeCase{"zstd_truncated", 93, Zstd, true, "Damaged or not a zip file."},
-        HandMadeCase{"deflate_truncated", 8, RawDeflate, true,
-                     "Zlib library error (buffer error)."},
-        HandMadeCase{"bzip2_truncated", 12, Bzip2, true, "Bzlib library error (unexpected EOF)."},
-        // Deflate64 reads Deflate data that uses no Deflate64 code the same way.
-        HandMadeCase{"deflate64_from_deflate", 9, RawDeflate, false, ""},
-        HandMadeCase{"deflate64_truncated", 9, RawDeflate, true, "Damaged or not a zip file."}),
+    ::testing::Values(HandMadeCase{"zstd", 93, Zstd, false, ""},
+                      HandMadeCase{"zstd_truncated", 93, Zstd, true,
+                                   "Damaged or not a zip file. (entry \"made.txt\")"},
+                      HandMadeCase{"deflate_truncated", 8, RawDeflate, true,
+                                   "Zlib library error (buffer error). (entry \"made.txt\")"},
+                      HandMadeCase{"bzip2_truncated", 12, Bzip2, true,
+                                   "Bzlib library error (unexpected EOF). (entry \"made.txt\")"},
+                      // Deflate64 reads Deflate data that uses no Deflate64 code the same way.
+                      HandMadeCase{"deflate64_from_deflate", 9, RawDeflate, false, ""},
+                      HandMadeCase{"deflate64_truncated", 9, RawDeflate, true,
+                                   "Damaged or not a zip file. (entry \"made.txt\")"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
