@@ -160,7 +160,7 @@ protected:
     }
 
     TalkedJob RunJob(const char* engine, std::chrono::milliseconds stallLimit,
-               std::chrono::milliseconds cancelAfter) {
+                     std::chrono::milliseconds cancelAfter) {
         JobState job;
         job.sourcePath = m_archive;
         RecordingSink sink(job);
