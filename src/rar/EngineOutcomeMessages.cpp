@@ -11,9 +11,9 @@ using enum MessageSubject;
 using enum AfterOutcome;
 
 // A damaged stream fails the entry's checksum, as it does in the RAR tools; an unsupported
-// method or a library that stops answering leaves an archive we cannot process ("Bad archive").
-// An engine that crashed, outgrew its memory limit or was killed as stuck ends the walk: what
-// was written stays, and a run that wrote nothing closes with "unknown format or damaged".
+// method leaves an archive we cannot process ("Bad archive"). An engine that crashed, outgrew its
+// memory limit, broke the protocol or was killed as stuck ends the walk with its own text: what
+// was written stays, and since the archive may well be intact, the run never calls it damaged.
 constexpr std::array kReports = {
     OutcomeReport{CannotOpen, RarMessage::CannotOpen, VolumePath, RarExitCode::OpenError, EndWalk},
     OutcomeReport{NotRar, RarMessage::NotRarArchive, VolumePath, RarExitCode::Success, EndWalk},
@@ -30,8 +30,9 @@ constexpr std::array kReports = {
     OutcomeReport{OutOfMemory, RarMessage::NotEnoughMemory, None, RarExitCode::OutOfMemory,
                   StopRun},
     OutcomeReport{ReadFailed, RarMessage::ReadError, VolumePath, RarExitCode::FatalError, StopRun},
-    OutcomeReport{Stalled, RarMessage::BadArchive, VolumePath, RarExitCode::FatalError, EndWalk},
-    OutcomeReport{EngineLost, RarMessage::BadArchive, VolumePath, RarExitCode::FatalError, EndWalk},
+    OutcomeReport{Stalled, RarMessage::NotReadToEnd, VolumePath, RarExitCode::FatalError, EndWalk},
+    OutcomeReport{EngineLost, RarMessage::NotReadToEnd, VolumePath, RarExitCode::FatalError,
+                  EndWalk},
 };
 
 }  // namespace

@@ -202,27 +202,27 @@ bool EngineProcess::Receive() {
 }
 
 EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
-    auto deadline = std::chrono::steady_clock::now() + m_stallLimit;
+    // Progress is an answer: an entry, an entry's data or an outcome. Volume frames and bytes
+    // that do not complete a frame are none, so a host that keeps sending them still stalls.
+    const auto deadline = std::chrono::steady_clock::now() + m_stallLimit;
     for (;;) {
         const Parse parse = TakeFrame(frame);
         if (parse == Parse::Invalid) return Wait::Lost;
-        if (parse == Parse::Frame) {
-            if (frame.kind != wire::Reply::Volume) return Wait::Frame;
-            m_currentVolume.assign(frame.payload);
-            continue;
-        }
-        // a host that answers within a slice is not interrupted (the job's own loop sees the
-        // cancel between blocks); one that does not, is stopped at the slice's end
+        if (parse == Parse::Frame && frame.kind != wire::Reply::Volume) return Wait::Frame;
+        if (parse == Parse::Frame) m_currentVolume.assign(frame.payload);
+        if (m_cancel || std::chrono::steady_clock::now() >= deadline) return Wait::Stalled;
+        if (parse == Parse::Frame) continue;
         pollfd ready{m_socket.Get(), POLLIN, 0};
         const int polled = ::poll(&ready, 1, static_cast<int>(kWaitSlice.count()));
         if (polled < 0 && errno != EINTR) return Wait::Lost;
-        if (polled > 0) {
-            if (!Receive()) return Wait::Lost;
-            deadline = std::chrono::steady_clock::now() + m_stallLimit;  // data flows
-        } else if (m_cancel || std::chrono::steady_clock::now() >= deadline) {
-            return Wait::Stalled;
-        }
+        if (polled > 0 && !Receive()) return Wait::Lost;
     }
+}
+
+bool EngineProcess::TakeSlot(wire::SlotData slot) {
+    if (slot.size > m_entryLeft) return false;
+    m_entryLeft -= slot.size;
+    return true;
 }
 
 bool EngineProcess::ReturnSlot() {
@@ -239,10 +239,11 @@ EngineOutcome EngineProcess::FinishStream() {
         if (frame.kind == wire::Reply::Outcome) {
             if (!wire::DecodeOutcome(frame.payload)) return Fail(Wait::Lost);
             m_streaming = false;
-        } else if (frame.kind != wire::Reply::Data || !wire::DecodeSlot(frame.payload) ||
-                   !Send(wire::Request::Credit)) {
-            return Fail(Wait::Lost);
+            continue;
         }
+        const auto slot =
+            frame.kind == wire::Reply::Data ? wire::DecodeSlot(frame.payload) : std::nullopt;
+        if (!slot || !TakeSlot(*slot) || !Send(wire::Request::Credit)) return Fail(Wait::Lost);
     }
     return EngineOutcome::Ok;
 }
@@ -250,6 +251,7 @@ EngineOutcome EngineProcess::FinishStream() {
 EngineOutcome EngineProcess::NextEntry(EngineEntry& entry) {
     if (m_failure) return *m_failure;
     if (m_streaming && FinishStream() != EngineOutcome::Ok) return *m_failure;
+    m_entryLeft = 0;  // no data without an entry announced
     if (!Send(wire::Request::NextEntry)) return Fail(Wait::Lost);
     Frame frame;
     const Wait wait = NextFrame(frame);
@@ -258,6 +260,7 @@ EngineOutcome EngineProcess::NextEntry(EngineEntry& entry) {
         auto decoded = wire::DecodeEntry(frame.payload);
         if (!decoded) return Fail(Wait::Lost);
         entry = std::move(*decoded);
+        m_entryLeft = static_cast<std::uint64_t>(entry.size);
         return EngineOutcome::Ok;
     }
     const auto outcome =
@@ -285,7 +288,8 @@ EngineOutcome EngineProcess::ReadData(std::span<char> buffer, std::size_t& got) 
         }
         const auto slot =
             frame.kind == wire::Reply::Data ? wire::DecodeSlot(frame.payload) : std::nullopt;
-        if (!slot) return Fail(Wait::Lost);
+        // a host that sends more than the entry it announced is broken, whatever its reason
+        if (!slot || !TakeSlot(*slot)) return Fail(Wait::Lost);
         m_pendingData = {m_ring + slot->slot * wire::kSlotSize, slot->size};
         m_slotHeld = true;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // Runs an engine in an engine host, a child process of its own (EngineHost.h), so that a crash,
 // a hang or a memory bomb inside a library costs one job, never the program. Every call waits in
-// short slices and kills the host when the job is cancelled or when no frame has come within the
-// stall limit; the host is killed and reaped when the EngineProcess goes, so nothing of the job
-// keeps running. Every frame from the host is checked before it is believed.
+// short slices and kills the host when the job is cancelled (seen at every frame and every slice)
+// or when no answer has come within the stall limit; the host is killed and reaped when the
+// EngineProcess goes, so nothing of the job keeps running. Every frame from the host is checked
+// before it is believed, and an entry's data may not outgrow the size its Entry announced.
 
 #include <sys/types.h>
 
@@ -55,9 +56,11 @@ private:
     // reads; returns a descriptor of it numbered at least above, or -1.
     int MakeRing(int above);
     bool Send(wire::Request request);
-    // Waits for the next frame other than Volume (which it takes in); kills the host on any
-    // answer but Frame.
+    // Waits for the next frame other than Volume (which it takes in), at most the stall limit;
+    // the caller kills the host on any answer but Frame.
     Wait NextFrame(Frame& frame);
+    // Counts a Data frame's bytes against what the entry has left; false when they outgrow it.
+    bool TakeSlot(wire::SlotData slot);
     Parse TakeFrame(Frame& frame);
     // Takes in what the host has sent; false when it has closed its end.
     bool Receive();
@@ -75,6 +78,7 @@ private:
     // Set once the host is gone: the answer to every later call.
     std::optional<EngineOutcome> m_failure;
     bool m_streaming = false;
+    std::uint64_t m_entryLeft = 0;  // bytes the current entry may still send
     std::string m_currentVolume;
     // Bytes from the host: [m_begin, m_end) not yet taken as frames.
     std::vector<char> m_buffer;

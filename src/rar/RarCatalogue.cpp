@@ -76,6 +76,7 @@ constexpr std::array kCatalogue = {
                    Record},
     CatalogueEntry{OldFormatUnsupported, "\n%s - old RAR 1.4 archive format is not supported",
                    Record},
+    CatalogueEntry{NotReadToEnd, "\nERROR: The archive %s could not be read to the end\n", Record},
     CatalogueEntry{CorruptDataHeaderIgnored, "\nERROR: Corrupt data header found, ignored", Drop},
     CatalogueEntry{UnknownDataHeaderIgnored, "\nWARNING: Unknown data header format, ignored",
                    Drop},

@@ -53,10 +53,12 @@ enum class RarMessage {
     SfxTooLarge,
     DifferentSets,
     ReconstructionImpossible,
-    // ours, not the RAR tools': an entry whose cipher (RAR 2.0 and older) we cannot read, and an
-    // archive in the format before RAR 1.5
+    // ours, not the RAR tools': an entry whose cipher (RAR 2.0 and older) we cannot read, an
+    // archive in the format before RAR 1.5, and an archive whose engine was lost or stuck before
+    // its end (which says nothing of the archive itself)
     OldEncryptionUnsupported,
     OldFormatUnsupported,
+    NotReadToEnd,
     // dropped
     CorruptDataHeaderIgnored,
     UnknownDataHeaderIgnored,

@@ -78,7 +78,8 @@ void CUnrarDriver::Extract(const std::string& archive) {
         ReportMessage(RarMessage::ArchiveHeaderCorrupt);
         RecordExitCode(RarExitCode::CrcError);
     }
-    if (written == 0 && !passedOverReported) {
+    // an engine lost before the end has said so: whether the archive is damaged is not known
+    if (written == 0 && !passedOverReported && !Reported(RarMessage::NotReadToEnd)) {
         ReportMessage(RarMessage::NoFilesToExtract);
         RecordExitCode(RarExitCode::NoFilesExtracted);
     }

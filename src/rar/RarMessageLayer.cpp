@@ -15,6 +15,7 @@ constexpr std::size_t kFormatBufferSize = 3072;
 
 void CUnrarDriver::ReportMessage(RarMessage id, ...) {
     if (surveyMode) return;
+    m_reported.insert(id);
     const CatalogueEntry& entry = CatalogueEntryOf(id);
     char text[kFormatBufferSize];
     va_list arguments;
@@ -40,6 +41,10 @@ void CUnrarDriver::ReportMessage(RarMessage id, ...) {
             AddError(text);
             break;
     }
+}
+
+bool CUnrarDriver::Reported(RarMessage id) const {
+    return m_reported.contains(id);
 }
 
 void CUnrarDriver::AddError(std::string text) {

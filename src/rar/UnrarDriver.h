@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
 
     // The message layer.
     void ReportMessage(RarMessage id, ...);
+    // Whether a message was reported in this run (outside the survey).
+    bool Reported(RarMessage id) const;
     void AddError(std::string text);
     [[noreturn]] void OnPasswordNeeded();
     void OnDataWritten(std::int64_t length);
@@ -113,6 +116,7 @@ private:
     DecryptResult m_plainCopy;
     std::map<std::string, RarArchiveInfo> m_headers;
     bool m_passwordUnchecked = false;
+    std::set<RarMessage> m_reported;
 };
 
 }  // namespace tarnwick

@@ -40,7 +40,7 @@ std::unique_ptr<EntryDecoder> EntryDecoder::For(const Settings& settings, Source
         case kMethodZstd:
             return MakeZstdDecoder(std::move(source));
         case ZIP_CM_XZ:
-            return MakeXzDecoder(std::move(source));
+            return MakeXzDecoder(std::move(source), settings.size);
         default:
             return MakeStoredDecoder(std::move(source));
     }

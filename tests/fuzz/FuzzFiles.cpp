@@ -1,20 +1,56 @@
 #include "FuzzFiles.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace tarnwick::fuzz {
 
+namespace {
+
+constexpr std::string_view kScratchPrefix = "tarnwick-fuzz-";
+
+void RemoveFolder(const std::filesystem::path& folder) {
+    EmptyFolder(folder.string());
+    std::error_code error;
+    std::filesystem::remove(folder, error);
+}
+
+// The scratch folder's name holds its process's id, so a later process can tell which folders
+// were left by processes that ended without their exit handlers (a crash, libFuzzer's _Exit).
+std::string ScratchPattern() {
+    return kScratchPrefix.data() + std::to_string(getpid()) + "-XXXXXX";
+}
+
+void RemoveFoldersOfEndedProcesses(const std::filesystem::path& temp) {
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(temp, error)) {
+        const std::string name = item.path().filename().string();
+        if (!name.starts_with(kScratchPrefix)) continue;
+        const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + kScratchPrefix.size()));
+        if (owner <= 0 || (kill(owner, 0) != 0 && errno == ESRCH)) RemoveFolder(item.path());
+    }
+}
+
+}  // namespace
+
 const std::string& ScratchRoot() {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-XXXXXX");
+    // never destroyed: the exit handler below still needs it after static destructors ran
+    static const std::string& root = *new std::string([] {
+        const auto temp = std::filesystem::temp_directory_path();
+        RemoveFoldersOfEndedProcesses(temp);
+        std::string pattern = temp / ScratchPattern();
         if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the scratch folder");
+        std::atexit([] { RemoveFolder(ScratchRoot()); });
         return pattern;
-    }();
+    }());
     return root;
 }
 

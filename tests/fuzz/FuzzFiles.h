@@ -9,7 +9,8 @@
 
 namespace tarnwick::fuzz {
 
-// The process's private scratch folder (made on first use, below the system's temporary folder).
+// The process's private scratch folder (made on first use, below the system's temporary folder,
+// and removed when the process exits; one left by a process that crashed is removed by the next).
 const std::string& ScratchRoot();
 
 // A folder "tmp" inside the scratch folder, made the process's temporary folder (TMPDIR), so

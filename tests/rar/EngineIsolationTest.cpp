@@ -1,7 +1,8 @@
-// Engines run in a child process: one that crashes (abort, SIGBUS), hangs or allocates without
-// end costs its job the damage text and nothing more; cancel ends any of them within a second;
-// no child outlives its job. The child is sandboxed: one that reaches for a file, the network,
-// another program or a process of its own is killed by the system-call filter, at the same cost.
+// Engines run in a child process: one that crashes (abort, SIGBUS), hangs, is stopped or
+// allocates without end costs its job one error and nothing more; cancel ends any of them within a
+// second; no child outlives its job. The child is sandboxed: one that reaches for a file, the
+// network, another program or a process of its own is killed by the system-call filter, at the same
+// cost.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -78,6 +79,11 @@ void Hang(const VolumeSet&) {
     for (;;) std::this_thread::sleep_for(1h);
 }
 
+// A host stopped by a signal answers nothing and cannot be asked to end; only a kill ends it.
+void StopItself(const VolumeSet&) {
+    ::raise(SIGSTOP);
+}
+
 // Takes memory a mebibyte at a time and touches it, never checking what malloc returns, as a
 // careless library would; stops at 4 GiB so that a host without its limit fails the test
 // instead of the machine.
@@ -133,6 +139,7 @@ std::unique_ptr<RarEngine> OpenFake(const VolumeSet& set) {
 const bool kFakesRegistered = RegisterRarEngine("test-crash", OpenFake<Crash>) &&
                               RegisterRarEngine("test-sigbus", OpenFake<ReadACutMapping>) &&
                               RegisterRarEngine("test-hang", OpenFake<Hang>) &&
+                              RegisterRarEngine("test-stop", OpenFake<StopItself>) &&
                               RegisterRarEngine("test-allocate", OpenFake<AllocateWithoutEnd>) &&
                               RegisterRarEngine("test-open", OpenFake<ReadPasswords>) &&
                               RegisterRarEngine("test-create", OpenFake<CreateInDestination>) &&
@@ -232,12 +239,12 @@ protected:
     std::string archive;
 };
 
-TEST_P(MisbehavingEngineTest, EndsItsJobWithTheDamageTextAndTheNextJobRuns) {
+// The archive is intact: the job says it could not be read to the end, never that it is damaged.
+TEST_P(MisbehavingEngineTest, EndsItsJobUnreadToTheEndAndTheNextJobRuns) {
     std::chrono::steady_clock::duration unused{};
     EXPECT_EQ(RunJob(500ms, 1h, unused),
-              (std::vector<std::string>{
-                  "\nERROR: Bad archive " + archive + "\n",
-                  archive + ": The archive is either in unknown format or damaged"}));
+              std::vector<std::string>{"\nERROR: The archive " + archive +
+                                       " could not be read to the end\n"});
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{archive});
     EXPECT_TRUE(NoChildProcessLeft());
     if (GetParam().needs == Needs::Sandbox) {
@@ -260,7 +267,7 @@ TEST_P(MisbehavingEngineTest, CancelEndsItsJobWithinASecond) {
 
 INSTANTIATE_TEST_SUITE_P(Fakes, MisbehavingEngineTest,
                          ::testing::Values(Misbehaviour{"test-crash"}, Misbehaviour{"test-sigbus"},
-                                           Misbehaviour{"test-hang"},
+                                           Misbehaviour{"test-hang"}, Misbehaviour{"test-stop"},
                                            Misbehaviour{"test-allocate", Needs::MemoryLimit},
                                            Misbehaviour{"test-open", Needs::Sandbox},
                                            Misbehaviour{"test-create", Needs::Sandbox},

@@ -173,6 +173,23 @@ def size_off_by_4gib_zip(path, compression, descriptor=False):
     write(path, data[:directory] + records + bytes(end_record))
 
 
+def lzma_dictionary_zip(path, dictionary):
+    """One LZMA entry whose properties ask for `dictionary` bytes of dictionary, whatever its
+    content needs (its data was made with Python's default, 8 MiB, and reaches back far less)."""
+    python_zip(path, [("data.txt", LZMA_DICTIONARY_CONTENT)], zipfile.ZIP_LZMA)
+    with open(path, "r+b") as f:
+        data = bytearray(f.read())
+        name_size, extra_size = struct.unpack_from("<HH", data, 26)
+        # after the local header: the LZMA SDK's version, the properties' size, then the
+        # properties (one byte of lc/lp/pb, four of dictionary size)
+        struct.pack_into("<I", data, 30 + name_size + extra_size + 4 + 1, dictionary)
+        f.seek(0)
+        f.write(data)
+
+
+LZMA_DICTIONARY_CONTENT = b"a dictionary far larger than its content\n" * 50
+
+
 def timestamps_zip(path):
     """Entries whose DOS time (2020-01-01) differs from their exact time fields: an extended
     timestamp (0x5455) of 1,000,000,000 s, and an NTFS field (0x000A) of 1,234,567,890 s."""
@@ -256,6 +273,7 @@ def main(out):
     size_off_by_4gib_zip(os.path.join(out, "size4g-deflate.zip"), zipfile.ZIP_DEFLATED)
     size_off_by_4gib_zip(os.path.join(out, "size4g-descriptor.zip"), zipfile.ZIP_STORED, True)
 
+    lzma_dictionary_zip(os.path.join(out, "lzma-4gib-dictionary.zip"), 0xFFFFFFFF)
     python_zip(os.path.join(out, "no-entries.zip"), [])
     python_zip(os.path.join(out, "folders-only.zip"), [("a/", b""), ("a/b/", b"")])
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zip/decoders/DecoderWindow.h"
 #include "zip/decoders/MethodDecoders.h"
 #include "zip/decoders/StreamDecoder.h"
 
@@ -47,10 +48,18 @@ protected:
     lzma_stream m_lzma = LZMA_STREAM_INIT;
 };
 
+// XZ keeps its dictionary size in each block, out of reach before decoding starts, and xz's
+// presets use up to 64 MiB for content of any size: the decoder's memory limit is the window for
+// the entry's content, at least that, plus liblzma's own state. A block asking for more ends the
+// entry as damaged.
 class XzDecoder final : public LiblzmaDecoder {
 public:
-    explicit XzDecoder(Source source) : LiblzmaDecoder(std::move(source)) {
-        const lzma_ret result = lzma_stream_decoder(&m_lzma, UINT64_MAX, 0);
+    XzDecoder(Source source, std::uint64_t size) : LiblzmaDecoder(std::move(source)) {
+        constexpr std::uint64_t kLargestPresetDictionary = 64 << 20;
+        constexpr std::uint64_t kDecoderState = 1 << 20;
+        const std::uint64_t limit =
+            DecoderWindowFor(size, kLargestPresetDictionary) + kDecoderState;
+        const lzma_ret result = lzma_stream_decoder(&m_lzma, limit, 0);
         if (result != LZMA_OK) throw LzmaFailure(result);
     }
 
@@ -63,7 +72,9 @@ private:
 class LzmaDecoder final : public LiblzmaDecoder {
 public:
     LzmaDecoder(Source source, std::uint64_t size, bool endMarker)
-        : LiblzmaDecoder(std::move(source)), m_size(endMarker ? UINT64_MAX : size) {}
+        : LiblzmaDecoder(std::move(source)),
+          m_declaredSize(size),
+          m_size(endMarker ? UINT64_MAX : size) {}
 
 private:
     static constexpr std::size_t kPropsSize = 5;
@@ -87,6 +98,10 @@ private:
             lzma_properties_decode(&filters[0], nullptr, m_zipHeader.data() + 4, kPropsSize);
         if (result != LZMA_OK) throw LzmaFailure(result);
         auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+        // the properties may ask for up to 4 GiB; the content never reaches back further than
+        // its own size
+        options->dict_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            options->dict_size, DecoderWindowFor(m_declaredSize, LZMA_DICT_SIZE_MIN)));
         // Without the marker the data ends after `size` bytes of content; a marker right there
         // is taken too, as some writers add one without setting the flag.
         lzma_set_ext_size(*options, m_size);
@@ -97,6 +112,7 @@ private:
         m_started = true;
     }
 
+    std::uint64_t m_declaredSize;
     std::uint64_t m_size;  // UINT64_MAX: the data ends with a marker
     std::array<std::uint8_t, kZipHeaderSize> m_zipHeader{};
     std::size_t m_headerHave = 0;
@@ -110,8 +126,8 @@ std::unique_ptr<EntryDecoder> MakeLzmaDecoder(EntryDecoder::Source source, std::
     return std::make_unique<LzmaDecoder>(std::move(source), size, endMarker);
 }
 
-std::unique_ptr<EntryDecoder> MakeXzDecoder(EntryDecoder::Source source) {
-    return std::make_unique<XzDecoder>(std::move(source));
+std::unique_ptr<EntryDecoder> MakeXzDecoder(EntryDecoder::Source source, std::uint64_t size) {
+    return std::make_unique<XzDecoder>(std::move(source), size);
 }
 
 }  // namespace tarnwick
