@@ -17,7 +17,7 @@ password="bench password"
 source "$(dirname "$0")/timing.sh"
 
 mkdir -p "$work/sets"
-[ -e "$work/sets/stored.part1.rar" ] || "$sets" "$megabytes" "$volume" "$work/sets"
+compgen -G "$work/sets/stored.part*.rar" >/dev/null || "$sets" "$megabytes" "$volume" "$work/sets"
 bytes=$((megabytes * 1048576))
 
 # peak LABEL -- COMMAND...: the most disk space the command took beyond what was used before it.
@@ -41,7 +41,8 @@ compare() {
     local label=$1 set=$2 pass=$3
     local out=$work/out
     local clean="rm -rf '$out' && mkdir -p '$out' && cp -s '$work'/sets/$set.part*.rar '$out'/"
-    local first=$out/$set.part1.rar
+    local first
+    first=$out/$(cd "$work/sets" && ls $set.part*.rar | head -1)
     local unarPass=() sevenPass=() benchMode=unpack-rar
     if [ -n "$pass" ]; then
         unarPass=(-p "$pass") sevenPass=("-p$pass") benchMode=unpack-rar-password
