@@ -58,7 +58,6 @@ std::vector<StoredEntry> JoinSlices(std::vector<Slice> slices) {
         if (slice.splitBefore && open && entries.back().header.name == piece.header.name) {
             StoredEntry& whole = entries.back();
             whole.pieces.push_back(piece.pieces.front());
-            whole.packedSize += piece.packedSize;
             whole.crc = piece.crc;
             whole.blake2 = piece.blake2;
             whole.header.continuesInNext = slice.splitAfter;

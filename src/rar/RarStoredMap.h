@@ -34,7 +34,6 @@ struct StoredEntry {
     RarEntryHeader header;  // as the header reader describes an entry, from its first slice
     EngineEntry entry;      // as an engine hands it out
     std::vector<StoredPiece> pieces;
-    std::int64_t packedSize = 0;  // all pieces together: the size, padded when encrypted
     // The checks the last slice carries: its plain CRC32, a BLAKE2sp digest, or both.
     std::optional<std::uint32_t> crc;
     std::optional<Blake2Digest> blake2;

@@ -139,7 +139,6 @@ private:
                                       : EntryKind::File;
         stored.crc = fields->crc;
         stored.pieces.push_back({m_index, dataAt, static_cast<std::int64_t>(fields->packSize)});
-        stored.packedSize = static_cast<std::int64_t>(fields->packSize);
         if (encrypted) {
             stored.cipher = StoredCipher::Aes128;
             if (!m_keys.password.empty()) {

@@ -112,9 +112,9 @@ public:
                 const auto params = DecodeCryptParams(block->body, false);
                 if (!params || m_keys.password.empty()) return WalkEnd::NeedsEngine;
                 const auto keys = KeysFor(*params);
-                if (!keys) return m_keys.cancel ? WalkEnd::Cancelled : WalkEnd::WrongPassword;
+                if (!keys) return NoKeys();
                 m_headerKeys = keys;
-                m_headerCheck = (params->flags & kHasCheck) != 0;
+                m_headerCheck = Checkable(*params);
             } else if (block->type == kFile) {
                 if (const WalkEnd end = File(*block, raw->dataAt); end != WalkEnd::Done) return end;
             }
@@ -124,7 +124,20 @@ public:
     }
 
 private:
-    // The keys for these parameters; nullopt when the password's check value does not match.
+    // The archive's check value is there and sound, so it can tell a wrong password.
+    static bool Checkable(const CryptParams& params) {
+        return (params.flags & kHasCheck) && rarcrypto::Rar5CheckRecordIsSound(params.check);
+    }
+
+    // Why KeysFor gave none: a cancel, parameters the derivation refuses (the plain copy reports
+    // them), or the password.
+    WalkEnd NoKeys() const {
+        if (m_keys.cancel) return WalkEnd::Cancelled;
+        return m_underived ? WalkEnd::NeedsEngine : WalkEnd::WrongPassword;
+    }
+
+    // The keys for these parameters; null when they cannot be derived or the password's check
+    // value does not match.
     const rarcrypto::Rar5Keys* KeysFor(const CryptParams& params) {
         Bytes id(params.salt.begin(), params.salt.end());
         id.push_back(params.log2Rounds);
@@ -132,12 +145,12 @@ private:
         if (found == m_keys.rar5.end()) {
             auto derived = rarcrypto::DeriveRar5Keys(m_keys.password, params.salt,
                                                      params.log2Rounds, &m_keys.cancel);
+            m_underived = !derived;
             if (!derived) return nullptr;
             found = m_keys.rar5.emplace(id, std::move(*derived)).first;
         }
-        const bool checkable =
-            (params.flags & kHasCheck) && rarcrypto::Rar5CheckRecordIsSound(params.check);
-        if (checkable && std::memcmp(found->second.check.data(), params.check.data(), 8) != 0) {
+        if (Checkable(params) &&
+            std::memcmp(found->second.check.data(), params.check.data(), 8) != 0) {
             return nullptr;
         }
         return &found->second;
@@ -174,7 +187,6 @@ private:
         if (fields->fileFlags & kHasTime) entry.modified = EntryTime{fields->mtime, 0};
         if (fields->fileFlags & kHasCrc) stored.crc = fields->crc;
         stored.pieces.push_back({m_index, dataAt, static_cast<std::int64_t>(block.dataSize)});
-        stored.packedSize = static_cast<std::int64_t>(block.dataSize);
         for (const ExtraRecord& record : *records) {
             if (const WalkEnd end = Record(record, stored); end != WalkEnd::Done) return end;
         }
@@ -195,7 +207,7 @@ private:
                 stored.cipher = StoredCipher::Aes256;
                 if (m_keys.password.empty()) break;
                 const auto keys = KeysFor(*params);
-                if (!keys) return m_keys.cancel ? WalkEnd::Cancelled : WalkEnd::WrongPassword;
+                if (!keys) return NoKeys();
                 stored.key = keys->key;
                 stored.iv.assign(params->iv.begin(), params->iv.end());
                 if (params->flags & kUseMac) stored.hashKey = keys->hashKey;
@@ -243,7 +255,8 @@ private:
     KeyCache& m_keys;
     std::vector<Slice>& m_slices;
     const rarcrypto::Rar5Keys* m_headerKeys = nullptr;
-    bool m_headerCheck = false;
+    bool m_headerCheck = false;  // the headers' password was checked
+    bool m_underived = false;
 };
 
 }  // namespace

@@ -59,12 +59,14 @@ std::uint32_t StoredCrc(const std::optional<Rar5Secret>& secret, std::uint32_t c
     return mac ? Rar5MacCrc(secret->keys.hashKey, crc) : crc;
 }
 
-// The hash record: type 0 (BLAKE2sp) and the digest, keyed as the CRC32 is.
-Bytes HashRecord(const std::optional<Rar5Secret>& secret, const std::string& content, bool bad) {
+// The hash record: type 0 (BLAKE2sp) and the digest of `bytes`, keyed as the CRC32 is when
+// `keyed`.
+Bytes HashRecord(const std::optional<Rar5Secret>& secret, std::span<const std::uint8_t> bytes,
+                 bool keyed, bool bad) {
     Blake2sp hash;
-    hash.Update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    hash.Update(bytes);
     Blake2Digest digest = hash.Final();
-    if (secret && (secret->params.flags & rar5::kUseMac) != 0) {
+    if (keyed && secret && (secret->params.flags & rar5::kUseMac) != 0) {
         digest = Rar5MacDigest(secret->keys.hashKey, digest);
     }
     if (bad) digest[0] ^= 1;
@@ -146,7 +148,7 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
             fields.hostOs = 1;  // Unix
             fields.name = entry.name;
 
-            const bool hashed = recipe.blake2 && entry.type == Type::File && !part.splitAfter;
+            const bool hashed = recipe.blake2 && entry.type == Type::File;
             if (hashed) fields.fileFlags &= ~rar5::kHasCrc;
             rar5::Block block{rar5::kFile, 0, rar5::EncodeFileFields(fields), {}, part.size};
             block.flags = rar5::kHasData | (part.splitBefore ? rar5::kSplitBefore : 0) |
@@ -156,8 +158,10 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
                 records.push_back({kRedirectionRecord, RedirectionRecord(entry)});
             }
             if (hashed) {
-                records.push_back(
-                    {rar5::kHashRecord, HashRecord(entrySecret, entry.content, entry.badCrc)});
+                records.push_back({rar5::kHashRecord,
+                                   part.splitAfter
+                                       ? HashRecord(entrySecret, slice, false, false)
+                                       : HashRecord(entrySecret, content, true, entry.badCrc)});
             }
             if (entrySecret) {
                 rar5::CryptParams params = entrySecret->params;
