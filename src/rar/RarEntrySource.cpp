@@ -70,6 +70,7 @@ bool RarEntrySource::StartStoredReader(const VolumeSet& set, const std::string& 
         case StoredMapOutcome::NeedsEngine:
             return false;
         case StoredMapOutcome::WrongPassword:
+            // the message layer ends the run here, with the wrong-password code
             m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, m_driver.archiveName.c_str());
             return false;
         case StoredMapOutcome::Cancelled:
