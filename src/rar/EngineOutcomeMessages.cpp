@@ -30,6 +30,9 @@ constexpr std::array kReports = {
     OutcomeReport{OutOfMemory, RarMessage::NotEnoughMemory, None, RarExitCode::OutOfMemory,
                   StopRun},
     OutcomeReport{ReadFailed, RarMessage::ReadError, VolumePath, RarExitCode::FatalError, StopRun},
+    // the damaged volume is named, not the entry: that volume is the file to fetch again
+    OutcomeReport{VolumeCutShort, RarMessage::CorruptArchive, VolumePath, RarExitCode::Warning,
+                  NextEntry},
     OutcomeReport{Stalled, RarMessage::NotReadToEnd, VolumePath, RarExitCode::FatalError, EndWalk},
     OutcomeReport{EngineLost, RarMessage::NotReadToEnd, VolumePath, RarExitCode::FatalError,
                   EndWalk},

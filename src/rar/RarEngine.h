@@ -31,8 +31,9 @@ enum class EngineOutcome {
     Unsupported,           // a method, version or feature the library cannot unpack
     PasswordNeeded,        // encrypted data and no password
     OutOfMemory,
-    ReadFailed,  // reading a volume failed
-    Stalled,     // the library made no progress within the time allowed
+    ReadFailed,      // reading a volume failed
+    VolumeCutShort,  // a volume ends before the data its headers promise
+    Stalled,         // the library made no progress within the time allowed
     EngineLost,  // the engine's process ended without an answer: a crash, its memory limit, a kill
 };
 

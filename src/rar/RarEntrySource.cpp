@@ -6,6 +6,7 @@
 
 #include "output/ShownName.h"
 #include "rar/RarEngines.h"
+#include "rar/RarStoredReader.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick {
@@ -54,14 +55,57 @@ void RarEntrySource::ReadEntryHeaders(const VolumeSet& set) {
     m_leftOutNames.clear();
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
         for (const auto& entry : set.HeadersOf(i).entries) {
+            // an engine never hands these out: they are reported when it starts
             if (entry.leftOut) m_leftOutNames.push_back(entry.name);
-            if (UsesOldCipher(entry)) {
-                m_oldEncryptedNames.insert(entry.name);
-            } else if (entry.encrypted) {
-                m_encryptedNames.insert(entry.name);
-            }
-            if (entry.unixMode) m_unixModes[entry.name] = *entry.unixMode;
+            ReadEntryHeader(entry);
         }
+    }
+}
+
+void RarEntrySource::ReadEntryHeader(const RarEntryHeader& entry) {
+    if (UsesOldCipher(entry)) {
+        m_oldEncryptedNames.insert(entry.name);
+    } else if (entry.encrypted) {
+        m_encryptedNames.insert(entry.name);
+    }
+    if (entry.unixMode) m_unixModes[entry.name] = *entry.unixMode;
+}
+
+bool RarEntrySource::StartStoredReader(const VolumeSet& set, const std::string& password) {
+    if (m_driver.Settings().engineOverride) return false;
+    StoredMap map = MapStoredEntries(set, password, m_driver.job.cancelRequested);
+    switch (map.outcome) {
+        case StoredMapOutcome::NeedsEngine:
+            return false;
+        case StoredMapOutcome::WrongPassword:
+            // the message layer ends the run here, with the wrong-password code
+            m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, m_driver.archiveName.c_str());
+            return false;
+        case StoredMapOutcome::Cancelled:
+            m_driver.RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
+        case StoredMapOutcome::Ok:
+            break;
+    }
+    for (const auto& entry : map.entries) {
+        ReadEntryHeader(entry.header);
+        // encrypted headers hid the sizes from the survey
+        if (m_info.encryptedHeaders && !entry.header.continuedFromPrevious) {
+            m_driver.job.totalBytes += entry.entry.size;
+        }
+    }
+    if (map.passwordCheckedByData) m_driver.PasswordShownByDataOnly();
+    NoteContinuedEntry();
+    m_engine = std::make_unique<RarStoredReader>(set, std::move(map.entries));
+    return true;
+}
+
+void RarEntrySource::NoteContinuedEntry() {
+    if (!m_info.entries.empty() && m_info.entries.front().continuedFromPrevious) {
+        m_continuedEntry = m_info.entries.front().name;
+        m_driver.ReportMessage(RarMessage::StartFromPreviousVolume,
+                               ShownName(m_continuedEntry).c_str());
+        m_driver.RecordExitCode(RarExitCode::OpenError);
     }
 }
 
@@ -70,6 +114,7 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
     ReadEntryHeaders(set);
     m_encrypted = m_info.encryptedHeaders || !m_encryptedNames.empty();
     m_havePassword = !start.Password().empty();
+    if (StartStoredReader(set, start.Password())) return Outcome::Ok;
     if (m_encrypted && m_havePassword) {
         const auto plain = m_driver.ApplyPassword(set, start.Password(), start);
         if (!plain) return Outcome::Fatal;
@@ -111,12 +156,7 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
         // read once, handed to the engine
         set.headers = {m_driver.HeadersOf(set.volumes.front())};
     }
-    if (!m_info.entries.empty() && m_info.entries.front().continuedFromPrevious) {
-        m_continuedEntry = m_info.entries.front().name;
-        m_driver.ReportMessage(RarMessage::StartFromPreviousVolume,
-                               ShownName(m_continuedEntry).c_str());
-        m_driver.RecordExitCode(RarExitCode::OpenError);
-    }
+    NoteContinuedEntry();
     m_engine = m_driver.StartEngine(*kind, set);
     if (!m_engine) {
         m_driver.ReportMessage(RarMessage::CannotOpen, m_archive.c_str());
@@ -178,7 +218,9 @@ Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
 Outcome RarEntrySource::Read(std::span<char> buffer, std::size_t& got) {
     return Guarded([&] {
         const EngineOutcome outcome = m_engine->ReadData(buffer, got);
-        return outcome == EngineOutcome::Ok ? Outcome::Ok : Failed(outcome, m_entryName);
+        if (outcome == EngineOutcome::Ok) return Outcome::Ok;
+        FollowVolume();  // a failure names the volume where it happened
+        return Failed(outcome, m_entryName);
     });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // A RAR archive as the unpack run reads it (unpack/EntrySource.h): the driver's extraction
-// phase. Starting applies the password (a private plain copy), joins a volume set for an engine
-// that reads single archives, and starts the engine chosen from the headers; then the engine's
-// entries and bytes are handed out with every hook of the message layer live. A hook that ends
-// the run (RarExit) ends the reading as Fatal, and the driver raises it again once the run is
-// over.
+// phase. An archive whose entries are all stored is read by our own reader (RarStoredReader.h),
+// encrypted or not. Any other starts the engine chosen from the headers, after applying the
+// password (a private plain copy) and joining a volume set for an engine that reads single
+// archives; then the entries and bytes are handed out with every hook of the message layer live. A
+// hook that ends the run (RarExit) ends the reading as Fatal, and the driver raises it again once
+// the run is over.
 
 #include <cstdint>
 #include <map>
@@ -50,6 +51,10 @@ private:
     template <typename Step>
     Outcome Guarded(Step step);
     Outcome StartUnguarded(SourceStart& start);
+    // Starts our stored reader when the set is one it reads; false leaves the set to an engine.
+    bool StartStoredReader(const VolumeSet& set, const std::string& password);
+    // Reports an entry continued from a volume before the first, which the walk passes over.
+    void NoteContinuedEntry();
     Outcome NextUnguarded(SourceEntry& entry);
     // Reports an engine's failure; Failed when the walk goes on, Fatal when it cannot.
     Outcome Failed(EngineOutcome outcome, const std::string& entryName);
@@ -58,6 +63,7 @@ private:
     void FollowVolume();
     // Notes what the set's headers say of its entries: encryption and Unix modes.
     void ReadEntryHeaders(const VolumeSet& set);
+    void ReadEntryHeader(const RarEntryHeader& entry);
     void ReportLeftOut();
 
     CUnrarDriver& m_driver;

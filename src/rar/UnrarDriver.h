@@ -96,6 +96,8 @@ private:
     std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password,
                                            SourceStart& start);
     void RemovePlainCopy();
+    // A RAR 1.5-4.x set read with a password that only the entries' checksums can confirm.
+    void PasswordShownByDataOnly() { m_passwordUnchecked = true; }
     // A new folder of the unpack run's scratch space for a copy of the files given; the copy's
     // size joins the bar's total. Nothing when the run could not give one (it has said why).
     std::optional<std::string> ScratchFolderFor(SourceStart& start, const std::string& name,

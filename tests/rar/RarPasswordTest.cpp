@@ -71,20 +71,12 @@ TEST_P(RarPassword, WrongOrMissingPasswordLeavesNothingBehind) {
     }
 }
 
-// The kinds our engines read. libarchive 3.6 misreads a RAR 5.0 volume (after the first) of a few
-// hundred bytes, even in a plain set: the entry whose data reaches into it fails with "Header
-// CRC error", and when an entry ends exactly at the end of the volume before, the entry that
-// follows in the short volume is lost. rar5_many_volumes ends in a volume of 40 data bytes;
-// sets whose volumes hold 511 bytes or more, such as one file over ten full volumes, read.
-std::vector<FixtureKind> KindsOurEnginesRead() {
-    std::vector<FixtureKind> kinds;
-    for (auto& kind : FixtureKinds()) {
-        if (kind.engine != FixtureKind::Engine::UnarOnly) kinds.push_back(std::move(kind));
-    }
-    return kinds;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, RarPassword, ::testing::ValuesIn(KindsOurEnginesRead()),
+// Every kind: their entries are stored, so our own reader takes them (RarStoredReadTest.cpp has
+// the volume edges). libarchive 3.6, which read the RAR 5.0 sets before, loses the entry that
+// follows one ending exactly at a volume's end, and fails the checksum of that entry when the
+// one before ends a byte short of it; sets where entries end mid-volume, such as one file over ten
+// volumes, it reads.
+INSTANTIATE_TEST_SUITE_P(Kinds, RarPassword, ::testing::ValuesIn(FixtureKinds()),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

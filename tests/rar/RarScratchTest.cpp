@@ -1,5 +1,8 @@
 // The copies a run makes of its input (the decrypted archive, volumes joined for libunarr): made
 // beside the destination, counted on the progress bar, stopped by cancel, and gone at the end.
+// Stored entries need none, encrypted or not: our own reader takes them from the volumes. The
+// writer makes stored entries only, so the engines are forced on its archives here to show the
+// copy that compressed entries get.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,9 @@
 
 #include "FixtureKinds.h"
 #include "RarTestSupport.h"
+#include "TestFolders.h"
+#include "rar/LibarchiveEngine.h"
+#include "rar/LibunarrEngine.h"
 #include "rar/UnrarDriver.h"
 #include "support/TemporaryFilesIn.h"
 
@@ -88,16 +94,17 @@ struct ScratchCase {
     MakeSet make;
     std::string password;
     bool needsFixtures;
+    const RarEngineKind* engine = nullptr;  // forced on the set; null: the one chosen
 };
 
 std::vector<ScratchCase> ScratchCases() {
     return {
         {"encrypted RAR 3 set, decrypted then joined",
          [](const fs::path& folder) { return EncryptedSet(folder, RarFormat::Rar3); },
-         kFixturePassword, false},
+         kFixturePassword, false, &kLibunarrEngine},
         {"encrypted RAR 5 archive",
          [](const fs::path& folder) { return EncryptedSet(folder, RarFormat::Rar5); },
-         kFixturePassword, false},
+         kFixturePassword, false, &kLibarchiveEngine},
         {"joined RAR 2.9 set",
          [](const fs::path& folder) {
              std::vector<std::string> volumes;
@@ -119,13 +126,16 @@ struct CopyRun {
     int positionDuringCopy;
 };
 
-CopyRun UnpackWatchingTheCopy(const std::string& firstVolume, const std::string& password,
+CopyRun UnpackWatchingTheCopy(const std::string& firstVolume, const ScratchCase& c,
                               const fs::path& tmpdir, bool cancelAtFirst) {
     const fs::path destination = fs::path(firstVolume).parent_path();
+    const std::string& password = c.password;
     JobState job;
     job.sourcePath = firstVolume;
     CopyWatchingSink sink(job, destination, tmpdir, cancelAtFirst);
-    CUnrarDriver driver(job, sink);
+    DriverSettings settings;
+    settings.engineOverride = c.engine;
+    CUnrarDriver driver(job, sink, settings);
     const RarExitCode code = driver.Run(firstVolume, destination.string(), password);
     return {code,
             job.errors,
@@ -147,7 +157,7 @@ TEST(RarScratchTest, TheCopyGoesBesideTheDestinationMovesTheBarAndLeavesNothing)
         const TemporaryFilesIn tmpdir(temp / "tmp");
         const auto volumes = c.make(destination);
 
-        const CopyRun run = UnpackWatchingTheCopy(volumes.front(), c.password, temp / "tmp", false);
+        const CopyRun run = UnpackWatchingTheCopy(volumes.front(), c, temp / "tmp", false);
         EXPECT_EQ(run.code, RarExitCode::Success);
         EXPECT_TRUE(run.errors.empty()) << Joined(run.errors);
         EXPECT_GT(run.copyProgressCalls, 1);
@@ -175,13 +185,53 @@ TEST(RarScratchTest, ACancelDuringTheCopyLeavesNothingAnywhere) {
         const TemporaryFilesIn tmpdir(temp / "tmp");
         const auto volumes = c.make(destination);
 
-        const CopyRun run = UnpackWatchingTheCopy(volumes.front(), c.password, temp / "tmp", true);
+        const CopyRun run = UnpackWatchingTheCopy(volumes.front(), c, temp / "tmp", true);
         EXPECT_EQ(run.code, RarExitCode::UserStopped);
         EXPECT_TRUE(run.errors.empty()) << Joined(run.errors);
         EXPECT_EQ(run.scratchBesideDestination, 1u);
         EXPECT_EQ(std::distance(fs::directory_iterator(destination), {}),
                   static_cast<std::ptrdiff_t>(volumes.size()));  // the volumes only
         EXPECT_TRUE(fs::is_empty(temp / "tmp"));
+    }
+}
+
+// Counts, at every move of the bar, the scratch folders beside the destination and in $TMPDIR.
+class ScratchCountingSink : public RecordingSink {
+public:
+    ScratchCountingSink(JobState& job, fs::path destination, fs::path tmpdir)
+        : RecordingSink(job), m_destination(std::move(destination)), m_tmpdir(std::move(tmpdir)) {}
+
+    void ReportProgress() override {
+        RecordingSink::ReportProgress();
+        mostScratch = std::max(mostScratch, ScratchFoldersIn(m_destination).size() +
+                                                ScratchFoldersIn(m_tmpdir).size());
+    }
+
+    std::size_t mostScratch = 0;
+
+private:
+    fs::path m_destination;
+    fs::path m_tmpdir;
+};
+
+TEST(RarScratchTest, EncryptedStoredEntriesAreReadWithoutACopy) {
+    for (const RarFormat format : {RarFormat::Rar3, RarFormat::Rar5}) {
+        SCOPED_TRACE(format == RarFormat::Rar3 ? "RAR 3" : "RAR 5");
+        TempFolder temp;
+        const fs::path destination = temp / "destination";
+        fs::create_directory(destination);
+        const TemporaryFilesIn tmpdir(temp / "tmp");
+        const auto volumes = EncryptedSet(destination, format);
+        JobState job;
+        ScratchCountingSink sink(job, destination, temp / "tmp");
+        CUnrarDriver driver(job, sink);
+        EXPECT_EQ(driver.Run(volumes.front(), destination.string(), kFixturePassword),
+                  RarExitCode::Success);
+        EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
+        EXPECT_EQ(sink.mostScratch, 0u);
+        ASSERT_FALSE(sink.positions.empty());
+        EXPECT_EQ(sink.positions.back(), 100);  // the bar knew the sizes behind the encryption
+        EXPECT_EQ(ReadAll((destination / "noise.bin").string()), Noise(600 * 1024));
     }
 }
 

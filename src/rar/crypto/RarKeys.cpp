@@ -198,4 +198,12 @@ std::uint32_t Rar5MacCrc(std::span<const std::uint8_t> hashKey, std::uint32_t pl
     return folded;
 }
 
+std::array<std::uint8_t, 32> Rar5MacDigest(std::span<const std::uint8_t> hashKey,
+                                           std::span<const std::uint8_t, 32> plainDigest) {
+    HmacSha256 hmac(hashKey);
+    std::array<std::uint8_t, 32> digest{};
+    if (!hmac.Mac(plainDigest, digest.data())) digest.fill(0);
+    return digest;
+}
+
 }  // namespace tarnwick::rarcrypto

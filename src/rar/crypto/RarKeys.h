@@ -4,6 +4,7 @@
 
 #include "rar/crypto/SecureBytes.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,10 @@ void Rar5MakeCheckRecord(const std::uint8_t check[8], std::uint8_t record12[12])
 
 // The checksum a "use MAC" entry stores in place of its plain CRC32.
 std::uint32_t Rar5MacCrc(std::span<const std::uint8_t> hashKey, std::uint32_t plainCrc);
+// The hash a "use MAC" entry stores in place of its plain 32-byte BLAKE2sp digest: the HMAC-SHA256
+// of that digest with the checksum key. All zeros on a library failure.
+std::array<std::uint8_t, 32> Rar5MacDigest(std::span<const std::uint8_t> hashKey,
+                                           std::span<const std::uint8_t, 32> plainDigest);
 
 // UTF-8 to UTF-16LE bytes, for the RAR 3.x derivation; invalid sequences become U+FFFD.
 SecureBytes Utf16LeOf(const std::string& utf8);

@@ -3,6 +3,7 @@
 #include "RarFixtureLayout.h"
 #include "rar/crypto/AesCbc.h"
 #include "rar/crypto/RarKeys.h"
+#include "rar/format/Blake2sp.h"
 #include "rar/format/Rar5Format.h"
 
 #include <algorithm>
@@ -56,6 +57,23 @@ Bytes Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> i
 std::uint32_t StoredCrc(const std::optional<Rar5Secret>& secret, std::uint32_t crc) {
     const bool mac = secret && (secret->params.flags & rar5::kUseMac) != 0;
     return mac ? Rar5MacCrc(secret->keys.hashKey, crc) : crc;
+}
+
+// The hash record: type 0 (BLAKE2sp) and the digest of `bytes`, keyed as the CRC32 is when
+// `keyed`.
+Bytes HashRecord(const std::optional<Rar5Secret>& secret, std::span<const std::uint8_t> bytes,
+                 bool keyed, bool bad) {
+    Blake2sp hash;
+    hash.Update(bytes);
+    Blake2Digest digest = hash.Final();
+    if (keyed && secret && (secret->params.flags & rar5::kUseMac) != 0) {
+        digest = Rar5MacDigest(secret->keys.hashKey, digest);
+    }
+    if (bad) digest[0] ^= 1;
+    Bytes record;
+    PutVint(record, 0);
+    PutBytes(record, digest);
+    return record;
 }
 
 }  // namespace
@@ -130,12 +148,20 @@ std::vector<std::string> WriteRar5Fixture(const FixtureRecipe& recipe, const std
             fields.hostOs = 1;  // Unix
             fields.name = entry.name;
 
+            const bool hashed = recipe.blake2 && entry.type == Type::File;
+            if (hashed) fields.fileFlags &= ~rar5::kHasCrc;
             rar5::Block block{rar5::kFile, 0, rar5::EncodeFileFields(fields), {}, part.size};
             block.flags = rar5::kHasData | (part.splitBefore ? rar5::kSplitBefore : 0) |
                           (part.splitAfter ? rar5::kSplitAfter : 0);
             std::vector<rar5::ExtraRecord> records;
             if (entry.type != Type::File && entry.type != Type::Folder) {
                 records.push_back({kRedirectionRecord, RedirectionRecord(entry)});
+            }
+            if (hashed) {
+                records.push_back({rar5::kHashRecord,
+                                   part.splitAfter
+                                       ? HashRecord(entrySecret, slice, false, false)
+                                       : HashRecord(entrySecret, content, true, entry.badCrc)});
             }
             if (entrySecret) {
                 rar5::CryptParams params = entrySecret->params;

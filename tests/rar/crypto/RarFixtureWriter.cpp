@@ -48,8 +48,12 @@ std::vector<std::string> VolumePaths(const std::string& folder, const std::strin
                                      std::size_t volumeCount) {
     std::vector<std::string> paths;
     if (volumeCount == 1) return {folder + "/" + baseName + ".rar"};
+    // as RAR numbers them: every number as wide as the last (part01 ... part10)
+    const std::size_t width = std::to_string(volumeCount).size();
     for (std::size_t i = 1; i <= volumeCount; ++i) {
-        paths.push_back(folder + "/" + baseName + ".part" + std::to_string(i) + ".rar");
+        std::string number = std::to_string(i);
+        number.insert(0, width - number.size(), '0');
+        paths.push_back(folder + "/" + baseName + ".part" + number + ".rar");
     }
     return paths;
 }

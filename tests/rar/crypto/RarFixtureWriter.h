@@ -38,6 +38,9 @@ struct FixtureRecipe {
     bool encryptHeaders = false;  // with a password: the headers too, not only the data
     bool solid = false;
     bool useMac = false;  // RAR 5.0: checksums keyed with the password
+    // RAR 5.0: each file slice carries a BLAKE2sp hash record in place of its CRC32 (as RAR's
+    // -htb writes it): the last of the whole file, the others of their own stored bytes.
+    bool blake2 = false;
     // More than 0: a volume set holding at most this many entry bytes per volume.
     std::size_t volumeDataLimit = 0;
     int log2Rounds = 15;  // RAR 5.0 key derivation cost

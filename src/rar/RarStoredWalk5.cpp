@@ -1,0 +1,270 @@
+// The RAR 5.0 walk: every block is read (and decrypted behind an encryption block), and each
+// file block becomes a slice.
+
+#include <algorithm>
+#include <cstring>
+
+#include "rar/RarStoredWalk.h"
+#include "rar/crypto/AesCbc.h"
+#include "rar/format/Rar5Format.h"
+
+namespace tarnwick::stored {
+namespace {
+
+using namespace rar5;
+using rarcrypto::AesCbc;
+using rarcrypto::kAesBlock;
+using rarcrypto::PaddedToBlock;
+
+constexpr std::uint64_t kTimeRecord = 3;
+constexpr std::uint64_t kTimeUnix = 0x01;
+constexpr std::uint64_t kTimeModified = 0x02;
+constexpr std::uint64_t kTimeNanoseconds = 0x10;
+constexpr std::uint64_t kBlake2sp = 0;
+constexpr std::uint64_t kWindowsJunction = 3;
+constexpr std::uint64_t kHardlink = 4;
+// Windows FILETIME counts 100 ns steps from 1601; Unix time seconds from 1970.
+constexpr std::int64_t kFiletimeOf1970 = 116444736000000000;
+
+struct RawHeader {
+    Bytes bytes;
+    std::int64_t dataAt = 0;  // just past the header and its padding
+};
+
+// The header at `offset`, plain or, with header keys, decrypted. Nullopt when it cannot be read;
+// `cut` then says whether the volume ends inside it.
+std::optional<RawHeader> ReadHeader(const VolumeBytes& volume, std::int64_t offset,
+                                    const rarcrypto::Rar5Keys* headerKeys, bool& cut) {
+    const auto read = [&](std::int64_t at, std::span<std::uint8_t> out) {
+        cut = cut || at + static_cast<std::int64_t>(out.size()) > volume.Size();
+        return !cut && volume.ReadAt(at, out);
+    };
+    cut = false;
+    if (!headerKeys) {
+        Bytes start(static_cast<std::size_t>(std::min<std::int64_t>(7, volume.Size() - offset)));
+        if (start.size() < 5) cut = true;
+        if (cut || !read(offset, start)) return std::nullopt;
+        const auto length = HeaderLengthFrom(start);
+        if (!length) return std::nullopt;
+        RawHeader header{Bytes(*length), offset + static_cast<std::int64_t>(*length)};
+        if (!read(offset, header.bytes)) return std::nullopt;
+        return header;
+    }
+    std::uint8_t iv[kAesBlock];
+    Bytes first(kAesBlock);
+    if (!read(offset, iv) || !read(offset + kAesBlock, first)) return std::nullopt;
+    AesCbc cipher(headerKeys->key, iv, AesCbc::Direction::Decrypt);
+    if (!cipher.Apply(first)) return std::nullopt;
+    const auto length = HeaderLengthFrom(first);
+    if (!length) return std::nullopt;
+    const std::size_t padded = PaddedToBlock(*length);
+    RawHeader header{first, offset + static_cast<std::int64_t>(kAesBlock + padded)};
+    header.bytes.resize(padded);
+    const auto rest = std::span(header.bytes).subspan(kAesBlock);
+    if (!read(offset + 2 * kAesBlock, rest) || !cipher.Apply(rest)) return std::nullopt;
+    header.bytes.resize(*length);
+    return header;
+}
+
+// The modification time of a time record: Unix seconds (and nanoseconds), or a FILETIME.
+std::optional<EntryTime> TimeOfRecord(std::span<const std::uint8_t> data) {
+    ByteReader reader(data);
+    const std::uint64_t flags = reader.Vint();
+    if (!reader.ok() || !(flags & kTimeModified)) return std::nullopt;
+    if (!(flags & kTimeUnix)) {
+        const std::uint64_t low = reader.Le32();
+        const std::int64_t filetime =
+            static_cast<std::int64_t>(low | std::uint64_t(reader.Le32()) << 32);
+        if (!reader.ok()) return std::nullopt;
+        const std::int64_t since1970 = filetime - kFiletimeOf1970;
+        const std::int64_t seconds =
+            since1970 >= 0 ? since1970 / 10000000 : (since1970 - 9999999) / 10000000;
+        return EntryTime{seconds,
+                         static_cast<std::int32_t>((since1970 - seconds * 10000000) * 100)};
+    }
+    EntryTime time{reader.Le32(), 0};
+    if (flags & kTimeNanoseconds) {
+        // the nanoseconds follow every time the record holds, in the same order
+        const int times = 1 + ((flags & 0x04) ? 1 : 0) + ((flags & 0x08) ? 1 : 0);
+        for (int i = 1; i < times; ++i) reader.Le32();
+        time.nanoseconds = static_cast<std::int32_t>(reader.Le32() & 0x3fffffff);
+    }
+    if (!reader.ok()) return std::nullopt;
+    return time;
+}
+
+class Walk5 {
+public:
+    Walk5(const VolumeBytes& volume, std::size_t index, KeyCache& keys, std::vector<Slice>& slices)
+        : m_volume(volume), m_index(index), m_keys(keys), m_slices(slices) {}
+
+    WalkEnd Run(std::int64_t offset) {
+        while (offset < m_volume.Size()) {
+            if (m_keys.cancel) return WalkEnd::Cancelled;
+            bool cut = false;
+            const auto raw = ReadHeader(m_volume, offset, m_headerKeys, cut);
+            const auto block = raw ? DecodeBlock(raw->bytes) : std::nullopt;
+            if (!block && m_headerKeys && !m_headerCheck) return WalkEnd::WrongPassword;
+            // a volume cut short ends here; the reader names it when it misses the bytes
+            if (!block) return cut ? WalkEnd::Done : WalkEnd::NeedsEngine;
+            if (block->type == kEnd) return WalkEnd::Done;
+            if (block->type == kEncryption) {
+                const auto params = DecodeCryptParams(block->body, false);
+                if (!params || m_keys.password.empty()) return WalkEnd::NeedsEngine;
+                const auto keys = KeysFor(*params);
+                if (!keys) return NoKeys();
+                m_headerKeys = keys;
+                m_headerCheck = Checkable(*params);
+            } else if (block->type == kFile) {
+                if (const WalkEnd end = File(*block, raw->dataAt); end != WalkEnd::Done) return end;
+            }
+            offset = raw->dataAt + static_cast<std::int64_t>(block->dataSize);
+        }
+        return WalkEnd::Done;
+    }
+
+private:
+    // The archive's check value is there and sound, so it can tell a wrong password.
+    static bool Checkable(const CryptParams& params) {
+        return (params.flags & kHasCheck) && rarcrypto::Rar5CheckRecordIsSound(params.check);
+    }
+
+    // Why KeysFor gave none: a cancel, parameters the derivation refuses (the plain copy reports
+    // them), or the password.
+    WalkEnd NoKeys() const {
+        if (m_keys.cancel) return WalkEnd::Cancelled;
+        return m_underived ? WalkEnd::NeedsEngine : WalkEnd::WrongPassword;
+    }
+
+    // The keys for these parameters; null when they cannot be derived or the password's check
+    // value does not match.
+    const rarcrypto::Rar5Keys* KeysFor(const CryptParams& params) {
+        Bytes id(params.salt.begin(), params.salt.end());
+        id.push_back(params.log2Rounds);
+        auto found = m_keys.rar5.find(id);
+        if (found == m_keys.rar5.end()) {
+            auto derived = rarcrypto::DeriveRar5Keys(m_keys.password, params.salt,
+                                                     params.log2Rounds, &m_keys.cancel);
+            m_underived = !derived;
+            if (!derived) return nullptr;
+            found = m_keys.rar5.emplace(id, std::move(*derived)).first;
+        }
+        if (Checkable(params) &&
+            std::memcmp(found->second.check.data(), params.check.data(), 8) != 0) {
+            return nullptr;
+        }
+        return &found->second;
+    }
+
+    WalkEnd File(const Block& block, std::int64_t dataAt) {
+        const auto fields = DecodeFileFields(block.body);
+        const auto records = DecodeExtra(block.extra);
+        if (!fields || !records) return WalkEnd::NeedsEngine;
+        const bool folder = fields->fileFlags & kFolder;
+        if (!folder &&
+            ((fields->compression & kMethodMask) != 0 || (fields->fileFlags & kSizeUnknown))) {
+            return WalkEnd::NeedsEngine;
+        }
+        Slice slice;
+        slice.splitBefore = block.flags & kSplitBefore;
+        slice.splitAfter = block.flags & kSplitAfter;
+        StoredEntry& stored = slice.entry;
+        RarEntryHeader& header = stored.header;
+        header.name = fields->name;
+        header.storedName = fields->name;
+        header.nameHasUnicodeForm = true;
+        header.unpackedSize = static_cast<std::int64_t>(fields->unpackedSize);
+        header.version = 50 + 20 * static_cast<unsigned>(fields->compression & 0x3f);
+        header.folder = folder;
+        header.continuedFromPrevious = slice.splitBefore;
+        header.continuesInNext = slice.splitAfter;
+        if (fields->hostOs == kHostUnix)
+            header.unixMode = static_cast<std::uint32_t>(fields->attributes);
+        EngineEntry& entry = stored.entry;
+        entry.name = fields->name;
+        entry.size = header.unpackedSize;
+        entry.kind = folder ? EntryKind::Folder : EntryKind::File;
+        if (fields->fileFlags & kHasTime) entry.modified = EntryTime{fields->mtime, 0};
+        if (fields->fileFlags & kHasCrc) stored.crc = fields->crc;
+        stored.pieces.push_back({m_index, dataAt, static_cast<std::int64_t>(block.dataSize)});
+        for (const ExtraRecord& record : *records) {
+            if (const WalkEnd end = Record(record, stored); end != WalkEnd::Done) return end;
+        }
+        // a link's target is in its record, never in its data
+        if (entry.kind == EntryKind::Symlink || entry.kind == EntryKind::Hardlink) entry.size = 0;
+        m_slices.push_back(std::move(slice));
+        return WalkEnd::Done;
+    }
+
+    WalkEnd Record(const ExtraRecord& record, StoredEntry& stored) {
+        ByteReader reader(record.data);
+        switch (record.type) {
+            case kCryptRecord: {
+                const auto params = DecodeCryptParams(record.data, true);
+                if (!params) return WalkEnd::NeedsEngine;
+                stored.header.encrypted = true;
+                stored.entry.encrypted = true;
+                stored.cipher = StoredCipher::Aes256;
+                if (m_keys.password.empty()) break;
+                const auto keys = KeysFor(*params);
+                if (!keys) return NoKeys();
+                stored.key = keys->key;
+                stored.iv.assign(params->iv.begin(), params->iv.end());
+                if (params->flags & kUseMac) stored.hashKey = keys->hashKey;
+                break;
+            }
+            case kHashRecord: {
+                const std::uint64_t type = reader.Vint();
+                const auto digest = reader.Take(32);
+                if (!reader.ok() || type != kBlake2sp) return WalkEnd::NeedsEngine;
+                stored.blake2.emplace();
+                std::copy(digest.begin(), digest.end(), stored.blake2->begin());
+                break;
+            }
+            case kTimeRecord:
+                if (const auto time = TimeOfRecord(record.data)) stored.entry.modified = time;
+                break;
+            case kRedirectionRecord: {
+                const std::uint64_t kind = reader.Vint();
+                reader.Vint();  // flags
+                const auto target = reader.Take(reader.Vint());
+                if (!reader.ok()) return WalkEnd::NeedsEngine;
+                std::string name(target.begin(), target.end());
+                if (kind == kUnixSymlink || kind == kWindowsSymlink || kind == kWindowsJunction) {
+                    stored.entry.kind = EntryKind::Symlink;
+                    stored.header.symlink = true;
+                } else if (kind == kHardlink) {
+                    stored.entry.kind = EntryKind::Hardlink;
+                } else if (kind == kFileCopy) {
+                    stored.entry.kind = EntryKind::FileCopy;
+                    stored.header.fileCopyOf = name;
+                } else {
+                    return WalkEnd::NeedsEngine;
+                }
+                stored.entry.linkTarget = std::move(name);
+                break;
+            }
+            default:
+                break;
+        }
+        return WalkEnd::Done;
+    }
+
+    const VolumeBytes& m_volume;
+    std::size_t m_index;
+    KeyCache& m_keys;
+    std::vector<Slice>& m_slices;
+    const rarcrypto::Rar5Keys* m_headerKeys = nullptr;
+    bool m_headerCheck = false;  // the headers' password was checked
+    bool m_underived = false;
+};
+
+}  // namespace
+
+WalkEnd WalkVolume5(const VolumeBytes& volume, std::size_t index, std::int64_t signatureOffset,
+                    KeyCache& keys, std::vector<Slice>& slices) {
+    return Walk5(volume, index, keys, slices)
+        .Run(signatureOffset + static_cast<std::int64_t>(kSignature.size()));
+}
+
+}  // namespace tarnwick::stored
