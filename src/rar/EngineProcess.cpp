@@ -27,6 +27,7 @@ namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t kInputChunk = 64 * 1024;  // below wire::kLongestFrame
 std::atomic<EngineHostEndObserver> g_hostEndObserver = nullptr;
 
 // Descriptors the job's program needs besides those it opens for a host.
@@ -51,7 +52,7 @@ void RaiseDescriptorLimit(rlim_t needed) {
 
 bool KnownReply(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(wire::Reply::Entry) &&
-           kind <= static_cast<std::uint8_t>(wire::Reply::Volume);
+           kind <= static_cast<std::uint8_t>(wire::Reply::NeedInput);
 }
 
 }  // namespace
@@ -207,6 +208,10 @@ EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
         const Parse parse = TakeFrame(frame);
         if (parse == Parse::Invalid) return Wait::Lost;
         if (parse == Parse::Frame) {
+            if (frame.kind == wire::Reply::NeedInput) {
+                if (!frame.payload.empty() || !SendInput()) return Wait::Lost;
+                continue;
+            }
             if (frame.kind != wire::Reply::Volume) return Wait::Frame;
             m_currentVolume.assign(frame.payload);
             continue;
@@ -223,6 +228,13 @@ EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
             return Wait::Stalled;
         }
     }
+}
+
+bool EngineProcess::SendInput() {
+    m_inputBuffer.resize(kInputChunk);
+    const std::size_t got = m_input ? m_input(m_inputBuffer) : 0;
+    const auto kind = static_cast<std::uint8_t>(wire::Request::Input);
+    return wire::WriteFrame(m_socket.Get(), kind, {m_inputBuffer.data(), got});
 }
 
 bool EngineProcess::ReturnSlot() {
