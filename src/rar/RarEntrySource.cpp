@@ -48,8 +48,12 @@ Outcome RarEntrySource::Next(SourceEntry& entry) {
 }
 
 void RarEntrySource::ReadEntryHeaders(const VolumeSet& set) {
+    m_entryOrder.clear();
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+        bool first = i == 0;  // the engines hand out an entry continued from before it too
         for (const auto& entry : set.HeadersOf(i).entries) {
+            if (!entry.continuedFromPrevious || first) m_entryOrder.push_back(entry.name);
+            first = false;
             if (UsesOldCipher(entry)) {
                 m_oldEncryptedNames.insert(entry.name);
             } else if (entry.encrypted) {
@@ -124,10 +128,13 @@ Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
     for (;;) {
         EngineEntry read;
         const EngineOutcome outcome = m_engine->NextEntry(read);
-        if (outcome == EngineOutcome::Ok) m_entryName = read.name;
+        if (outcome == EngineOutcome::Ok) {
+            m_entryName = read.name;
+            ++m_entriesRead;
+        }
         FollowVolume();
         if (outcome == EngineOutcome::EndOfArchive) return Outcome::End;
-        if (outcome != EngineOutcome::Ok) return Failed(outcome, "???");
+        if (outcome != EngineOutcome::Ok) return Failed(outcome, EntryAfterTheLastRead());
         // the entry continued from a missing earlier volume has been reported; skip it
         if (std::exchange(m_first, false) && !m_continuedEntry.empty() &&
             read.name == m_continuedEntry) {
@@ -158,6 +165,12 @@ Outcome RarEntrySource::Read(std::span<char> buffer, std::size_t& got) {
         const EngineOutcome outcome = m_engine->ReadData(buffer, got);
         return outcome == EngineOutcome::Ok ? Outcome::Ok : Failed(outcome, m_entryName);
     });
+}
+
+std::string RarEntrySource::EntryAfterTheLastRead() const {
+    if (m_entriesRead < m_entryOrder.size()) return m_entryOrder[m_entriesRead];
+    const std::string volume = CurrentVolume();
+    return volume.empty() ? m_driver.archiveName : volume;
 }
 
 std::string RarEntrySource::CurrentVolume() const {
