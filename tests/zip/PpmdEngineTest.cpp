@@ -70,14 +70,14 @@ EngineOutcome DecodeWithAllowance(std::uint64_t allowance, std::string& content)
 }
 
 TEST_F(PpmdEngine, HostHasRoomForTheDeclaredModelAndNoMore) {
-    if (!EngineHostLimitsMemory()) {
-        GTEST_SKIP() << "this build's sanitizer cannot run under an address-space limit";
-    }
     TempFolder folder;
     const auto run = Unpack("ppmd-model-256m.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
 
+    if (!EngineHostLimitsMemory()) {
+        GTEST_SKIP() << "this build's sanitizer cannot run under an address-space limit";
+    }
     std::string content;
     EXPECT_EQ(DecodeWithAllowance(StreamMemoryAllowance(256u << 20), content), EngineOutcome::Ok);
     EXPECT_EQ(content, ReadFile(Fixture("payload/text.txt")));
