@@ -71,9 +71,30 @@ void LimitMemory(std::uint64_t allowance) {
     ::setrlimit(RLIMIT_AS, &space);
 }
 
-class Host {
+class Host final : public EngineInput {
 public:
     Host(int fd, char* ring, std::size_t volumes) : m_fd(fd), m_ring(ring), m_volumes(volumes) {}
+
+    // Asks the job for the stream's next bytes. A job that has gone or breaks the protocol ends
+    // the host: nothing is left to answer.
+    std::string_view Next() override {
+        if (m_inputEnded) return {};
+        if (!Send(wire::Reply::NeedInput, {})) ::_exit(2);
+        wire::Request request{};
+        while (ReceiveRequest(m_fd, request, m_input)) {
+            if (request == wire::Request::Input) {
+                m_inputEnded = m_input.empty();
+                return m_input;
+            }
+            if (request != wire::Request::Credit || !TakeCredit()) break;
+        }
+        ::_exit(2);
+    }
+
+    void Restart() override {
+        m_inputEnded = false;
+        m_input.clear();
+    }
 
     // Serves requests until the job goes; returns the process's exit status.
     int Serve() {
@@ -85,6 +106,7 @@ public:
         payload = {};
         m_open = FindRarEngine(open->engine);
         m_set = std::move(open->set);
+        m_set.input = this;
         for (std::size_t i = 0; i < m_volumes; ++i) {
             m_set.descriptors.push_back(kEngineHostVolumes + static_cast<int>(i));
         }
@@ -107,6 +129,7 @@ private:
             case wire::Request::Credit:
                 return TakeCredit();
             case wire::Request::Open:
+            case wire::Request::Input:  // only ever sent when asked
                 break;
         }
         return false;
@@ -203,6 +226,8 @@ private:
     std::string m_volume;
     std::size_t m_slotsInUse = 0;  // slots sent and not yet handed back
     std::uint32_t m_nextSlot = 0;
+    std::string m_input;  // the stream's bytes the job sent last
+    bool m_inputEnded = false;
 };
 
 }  // namespace

@@ -28,4 +28,8 @@ std::uint64_t EngineMemoryAllowance(const EngineMemoryDemand& demand) {
            static_cast<std::uint64_t>(demand.mappedBytes);
 }
 
+std::uint64_t StreamMemoryAllowance(std::uint64_t modelBytes) {
+    return kLibraryState + modelBytes;
+}
+
 }  // namespace tarnwick

@@ -25,4 +25,8 @@ void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand);
 
 std::uint64_t EngineMemoryAllowance(const EngineMemoryDemand& demand);
 
+// A stream engine's allowance (EngineStream.h): the library's 64 MiB and the model or window of
+// `modelBytes` that the stream declares before its data.
+std::uint64_t StreamMemoryAllowance(std::uint64_t modelBytes);
+
 }  // namespace tarnwick

@@ -27,6 +27,7 @@ namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t kInputChunk = 64 * 1024;  // below wire::kLongestFrame
 std::atomic<EngineHostEndObserver> g_hostEndObserver = nullptr;
 
 // Descriptors the job's program needs besides those it opens for a host.
@@ -51,7 +52,7 @@ void RaiseDescriptorLimit(rlim_t needed) {
 
 bool KnownReply(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(wire::Reply::Entry) &&
-           kind <= static_cast<std::uint8_t>(wire::Reply::Volume);
+           kind <= static_cast<std::uint8_t>(wire::Reply::NeedInput);
 }
 
 }  // namespace
@@ -208,8 +209,16 @@ EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
     for (;;) {
         const Parse parse = TakeFrame(frame);
         if (parse == Parse::Invalid) return Wait::Lost;
-        if (parse == Parse::Frame && frame.kind != wire::Reply::Volume) return Wait::Frame;
-        if (parse == Parse::Frame) m_currentVolume.assign(frame.payload);
+        if (parse == Parse::Frame) {
+            if (frame.kind == wire::Reply::NeedInput) {
+                // asking for input is not progress: a host that only asks still stalls
+                if (!frame.payload.empty() || !SendInput()) return Wait::Lost;
+            } else if (frame.kind != wire::Reply::Volume) {
+                return Wait::Frame;
+            } else {
+                m_currentVolume.assign(frame.payload);
+            }
+        }
         if (m_cancel || std::chrono::steady_clock::now() >= deadline) return Wait::Stalled;
         if (parse == Parse::Frame) continue;
         pollfd ready{m_socket.Get(), POLLIN, 0};
@@ -223,6 +232,13 @@ bool EngineProcess::TakeSlot(wire::SlotData slot) {
     if (slot.size > m_entryLeft) return false;
     m_entryLeft -= slot.size;
     return true;
+}
+
+bool EngineProcess::SendInput() {
+    m_inputBuffer.resize(kInputChunk);
+    const std::size_t got = m_input ? m_input(m_inputBuffer) : 0;
+    const auto kind = static_cast<std::uint8_t>(wire::Request::Input);
+    return wire::WriteFrame(m_socket.Get(), kind, {m_inputBuffer.data(), got});
 }
 
 bool EngineProcess::ReturnSlot() {

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ public:
     ~EngineProcess() override;
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
+
+    // Fills `into` with the next bytes of the stream a stream engine decodes; 0 at its end.
+    using StreamInput = std::function<std::size_t(std::span<char> into)>;
+    // The stream the host's engine asks for from now on; unset, it meets the end at once.
+    void SetInput(StreamInput input) { m_input = std::move(input); }
 
     // Stalled after a cancel or a stall (the caller tells the two apart by the cancel flag);
     // EngineLost when the host died, broke the protocol or could not be started.
@@ -67,6 +74,8 @@ private:
     EngineOutcome Fail(Wait wait);
     // Reads and drops the rest of a data stream the job left unfinished.
     EngineOutcome FinishStream();
+    // Answers the host's NeedInput; false when the host has gone.
+    bool SendInput();
     // Hands the slot held back to the host; false when the host has gone.
     bool ReturnSlot();
     void Stop();
@@ -87,6 +96,8 @@ private:
     const char* m_ring = nullptr;    // mapped read-only
     std::string_view m_pendingData;  // the part of the last slot the caller has not had
     bool m_slotHeld = false;         // a slot whose Credit has not been sent
+    StreamInput m_input;
+    std::vector<char> m_inputBuffer;
 };
 
 }  // namespace tarnwick

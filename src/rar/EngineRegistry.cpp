@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "rar/LibarchiveEngine.h"
+#include "rar/LibarchiveZipStream.h"
 #include "rar/LibunarrEngine.h"
 
 namespace tarnwick {
@@ -14,6 +15,7 @@ struct Registry {
     std::map<std::string, RarEngineFactory, std::less<>> engines = {
         {std::string(kLibarchiveEngine.name), OpenLibarchiveEngine},
         {std::string(kLibunarrEngine.name), OpenLibunarrEngine},
+        {std::string(kLibarchiveZipStream), OpenLibarchiveZipStream},
     };
 };
 

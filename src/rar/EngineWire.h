@@ -36,6 +36,8 @@ enum class Request : std::uint8_t {
     NextEntry,   // answered by Volume frames, then Entry or Outcome
     StreamData,  // answered by Volume and Data frames, ending with Outcome (Ok: the entry's end)
     Credit,      // the job has taken one slot's bytes; no answer
+    Input,       // NeedInput's answer: the next bytes of the stream the engine decodes; empty at
+                 // its end. Sent only when asked, so none is ever in flight when a stream starts
 };
 
 // Host to job.
@@ -44,6 +46,7 @@ enum class Reply : std::uint8_t {
     Data,       // some bytes of the current entry, in a slot of the ring (EncodeSlot)
     Outcome,    // an EngineOutcome: NextEntry's other answers, or the end of a data stream
     Volume,     // the engine moved to this volume
+    NeedInput,  // an engine that decodes a stream from the job wants its next bytes (Input)
 };
 
 // The volume set travels with its paths (which the engines only name in their answers) and every

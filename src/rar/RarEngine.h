@@ -54,6 +54,17 @@ struct EngineEntry {
     std::optional<EntryTime> modified;  // absent when the archive stores none
 };
 
+// The bytes the job streams to an engine that decodes a stream rather than reading volumes (the
+// engine host's end of the Input frames, EngineWire.h).
+class EngineInput {
+public:
+    virtual ~EngineInput() = default;
+    // The next bytes of the current stream, valid until the next call; empty at its end.
+    virtual std::string_view Next() = 0;
+    // A new stream begins: the bytes asked for from now on are the new stream's.
+    virtual void Restart() = 0;
+};
+
 // The volumes an engine reads, in order, and where the archive starts in the first one.
 struct VolumeSet {
     std::vector<std::string> volumes;
@@ -64,6 +75,8 @@ struct VolumeSet {
     // Read-only descriptors of the volumes, in the same order, when whoever made the set opened
     // them (the engine host, which opens no path itself). Empty: the volumes are opened by path.
     std::vector<int> descriptors = {};  // initialised, so that a brace list may leave it out
+    // The stream the job feeds, in the engine host; null elsewhere. Only a stream engine reads it.
+    EngineInput* input = nullptr;
 
     // The headers of volume i: the ones handed on, else read now.
     RarArchiveInfo HeadersOf(std::size_t i) const {

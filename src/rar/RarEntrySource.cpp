@@ -53,10 +53,17 @@ Outcome RarEntrySource::Next(SourceEntry& entry) {
 
 void RarEntrySource::ReadEntryHeaders(const VolumeSet& set) {
     m_leftOutNames.clear();
+    m_entryOrder.clear();
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+        bool first = i == 0;  // the engines hand out an entry continued from before it too
         for (const auto& entry : set.HeadersOf(i).entries) {
             // an engine never hands these out: they are reported when it starts
-            if (entry.leftOut) m_leftOutNames.push_back(entry.name);
+            if (entry.leftOut) {
+                m_leftOutNames.push_back(entry.name);
+            } else if (!entry.continuedFromPrevious || first) {
+                m_entryOrder.push_back(entry.name);
+            }
+            first = false;
             ReadEntryHeader(entry);
         }
     }
@@ -185,10 +192,13 @@ Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
     for (;;) {
         EngineEntry read;
         const EngineOutcome outcome = m_engine->NextEntry(read);
-        if (outcome == EngineOutcome::Ok) m_entryName = read.name;
+        if (outcome == EngineOutcome::Ok) {
+            m_entryName = read.name;
+            ++m_entriesRead;
+        }
         FollowVolume();
         if (outcome == EngineOutcome::EndOfArchive) return Outcome::End;
-        if (outcome != EngineOutcome::Ok) return Failed(outcome, "???");
+        if (outcome != EngineOutcome::Ok) return Failed(outcome, EntryAfterTheLastRead());
         // the entry continued from a missing earlier volume has been reported; skip it
         if (std::exchange(m_first, false) && !m_continuedEntry.empty() &&
             read.name == m_continuedEntry) {
@@ -222,6 +232,12 @@ Outcome RarEntrySource::Read(std::span<char> buffer, std::size_t& got) {
         FollowVolume();  // a failure names the volume where it happened
         return Failed(outcome, m_entryName);
     });
+}
+
+std::string RarEntrySource::EntryAfterTheLastRead() const {
+    if (m_entriesRead < m_entryOrder.size()) return m_entryOrder[m_entriesRead];
+    const std::string volume = CurrentVolume();
+    return volume.empty() ? m_driver.archiveName : volume;
 }
 
 std::string RarEntrySource::CurrentVolume() const {

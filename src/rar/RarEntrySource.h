@@ -61,10 +61,14 @@ private:
     // The volume being read: of a joined set, the one in which the current entry ends.
     std::string CurrentVolume() const;
     void FollowVolume();
-    // Notes what the set's headers say of its entries: encryption and Unix modes.
+    // Notes what the set's headers say of its entries: encryption, Unix modes and their order.
     void ReadEntryHeaders(const VolumeSet& set);
     void ReadEntryHeader(const RarEntryHeader& entry);
     void ReportLeftOut();
+    // The entry an engine failed to read the header of: the next one our headers list after
+    // those it has read, else the volume being read. An engine's failure never shows a name
+    // nobody can look for.
+    std::string EntryAfterTheLastRead() const;
 
     CUnrarDriver& m_driver;
     std::string m_archive;
@@ -75,7 +79,9 @@ private:
     std::set<std::string> m_oldEncryptedNames;
     std::map<std::string, std::uint32_t> m_unixModes;
     std::vector<std::string> m_leftOutNames;
-    bool m_encrypted = false;  // encrypted headers or entries
+    std::vector<std::string> m_entryOrder;  // each entry an engine hands out once, where it starts
+    std::size_t m_entriesRead = 0;          // entries the engine has handed out
+    bool m_encrypted = false;               // encrypted headers or entries
     bool m_havePassword = false;
     bool m_oldFormat = false;      // RAR 1.4, reported at the start
     std::string m_continuedEntry;  // reported at the start; passed over when it comes first

@@ -262,10 +262,11 @@ bool CZipArchive::CanRead(std::int64_t index) const {
     return EntryReader::CanRead(EntryAt(index).stat);
 }
 
-std::unique_ptr<EntryReader> CZipArchive::OpenEntry(std::int64_t index) const {
+std::unique_ptr<EntryReader> CZipArchive::OpenEntry(std::int64_t index,
+                                                    EngineStream& engineStream) const {
     const Entry entry = EntryAt(index);
     return std::make_unique<EntryReader>(m_zip, static_cast<zip_uint64_t>(index), entry.stat,
-                                         *entry.headers, m_password, m_path);
+                                         *entry.headers, m_password, m_path, engineStream);
 }
 
 void CZipArchive::Close() {

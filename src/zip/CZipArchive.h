@@ -22,6 +22,7 @@
 namespace tarnwick {
 
 class CZipArchiveCallback;
+class EngineStream;
 class EntryReader;
 
 class CZipArchive {
@@ -83,9 +84,10 @@ public:
     std::optional<SourceEntry> Describe(std::int64_t index) const;
     // True when the entry's compression and encryption methods can be read.
     bool CanRead(std::int64_t index) const;
-    // The entry's bytes, checked at their end. Raises CZipException(badPassword) when the entry
+    // The entry's bytes, checked at their end, the methods left to the engine host decoded by
+    // `engineStream`, which outlives the reader. Raises CZipException(badPassword) when the entry
     // is encrypted and the password is missing or fails the entry's check.
-    std::unique_ptr<EntryReader> OpenEntry(std::int64_t index) const;
+    std::unique_ptr<EntryReader> OpenEntry(std::int64_t index, EngineStream& engineStream) const;
 
     // Finishes the archive: a new one gets its central directory and takes its name.
     void Close();

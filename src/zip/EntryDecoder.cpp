@@ -7,8 +7,9 @@
 namespace tarnwick {
 namespace {
 
-// Zstandard's method number; libzip 1.7 has no name for it.
+// Zstandard's and PPMd's method numbers; libzip 1.7 has no name for them.
 constexpr int kMethodZstd = 93;
+constexpr int kMethodPpmd = 98;
 
 }  // namespace
 
@@ -21,6 +22,7 @@ bool EntryDecoder::Supports(int method) {
         case ZIP_CM_LZMA:
         case kMethodZstd:
         case ZIP_CM_XZ:
+        case kMethodPpmd:
             return true;
         default:
             return false;
@@ -41,6 +43,8 @@ std::unique_ptr<EntryDecoder> EntryDecoder::For(const Settings& settings, Source
             return MakeZstdDecoder(std::move(source));
         case ZIP_CM_XZ:
             return MakeXzDecoder(std::move(source), settings.size);
+        case kMethodPpmd:
+            return MakePpmdDecoder(std::move(source), settings);
         default:
             return MakeStoredDecoder(std::move(source));
     }

@@ -9,6 +9,8 @@
 
 namespace tarnwick {
 
+class EngineStream;
+
 class EntryDecoder {
 public:
     // Fills `buffer` with the next compressed bytes; returns how many, 0 at the end.
@@ -16,13 +18,17 @@ public:
 
     // What a decoder needs to know of its entry besides the data.
     struct Settings {
-        int method = 0;              // the ZIP compression method
-        std::uint64_t size = 0;      // the content's size as the archive declares it
-        bool lzmaEndMarker = false;  // general purpose bit 1: LZMA data ends with a marker
+        int method = 0;                    // the ZIP compression method
+        std::uint64_t size = 0;            // the content's size as the archive declares it
+        bool lzmaEndMarker = false;        // general purpose bit 1: LZMA data ends with a marker
+        std::uint64_t compressedSize = 0;  // the data's size, encryption's own bytes left out
+        // Where the methods no library of this process reads are decoded (PPMd): a stream
+        // engine in the engine host. Not owned.
+        EngineStream* engineStream = nullptr;
     };
 
-    // True for the methods a decoder exists for: stored, Deflate, Deflate64, bzip2, LZMA, XZ and
-    // Zstandard.
+    // True for the methods a decoder exists for: stored, Deflate, Deflate64, bzip2, LZMA, XZ,
+    // Zstandard and PPMd.
     static bool Supports(int method);
     // A decoder for a supported method reading its compressed data from `source`.
     static std::unique_ptr<EntryDecoder> For(const Settings& settings, Source source);

@@ -35,7 +35,7 @@ bool EntryReader::CanRead(const zip_stat_t& stat) {
 
 EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
                          const ZipDirectoryEntry& headers, const std::string& password,
-                         const std::string& archivePath)
+                         const std::string& archivePath, EngineStream& engineStream)
     : m_stat(stat),
       m_size(HeldUncompressedSize(headers)),
       m_archivePath(archivePath),
@@ -51,8 +51,9 @@ EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat
     try {
         if (aes) StartAes(password);
         if (traditional) StartTraditional(password);
-        const EntryDecoder::Settings settings{stat.comp_method, m_size,
-                                              (headers.flags & kFlagLzmaEndMarker) != 0};
+        const EntryDecoder::Settings settings{
+            stat.comp_method, m_size, (headers.flags & kFlagLzmaEndMarker) != 0,
+            aes || traditional ? m_encryptedLeft : m_dataLeft, &engineStream};
         m_decoder = EntryDecoder::For(settings, [this](char* buffer, std::size_t size) {
             return m_aes || m_traditional ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
         });

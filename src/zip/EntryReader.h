@@ -25,10 +25,11 @@ public:
 
     // `headers` are the entry's own headers, read from the archive (ZipDirectory.h). Raises
     // CZipException(badPassword) when the entry is encrypted and the password is empty or fails
-    // the entry's check.
+    // the entry's check. `engineStream` decodes the methods left to the engine host; it
+    // outlives the reader.
     EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
                 const ZipDirectoryEntry& headers, const std::string& password,
-                const std::string& archivePath);
+                const std::string& archivePath, EngineStream& engineStream);
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
     ~EntryReader();

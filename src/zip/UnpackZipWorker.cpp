@@ -134,7 +134,7 @@ void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSetting
             return;
         }
         job.totalBytes = *total;
-        ZipEntrySource source(archive);
+        ZipEntrySource source(archive, job.cancelRequested);
         ZipRunEvents events(job, *callback);
         const UnpackResult result = Unpack(
             source, {destination, job.password, job.cancelRequested, events, output, *total});
@@ -142,7 +142,8 @@ void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSetting
             job.notices.push_back(std::move(line));
         }
         if (!result.cancelled) events.Report(source);
-        if (source.Failure()) std::rethrow_exception(source.Failure());
+        // a read the cancel broke off (a wait on the engine host) is no failure of the archive
+        if (source.Failure() && !result.cancelled) std::rethrow_exception(source.Failure());
         archive.Close();
     } catch (const CZipException& e) {
         if (e.Cause() == CZipException::badPassword) {

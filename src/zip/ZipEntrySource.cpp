@@ -1,11 +1,14 @@
 #include "zip/ZipEntrySource.h"
 
+#include "rar/LibarchiveZipStream.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
 
-ZipEntrySource::ZipEntrySource(CZipArchive& archive)
-    : m_archive(archive), m_count(archive.GetCount()) {}
+ZipEntrySource::ZipEntrySource(CZipArchive& archive, const std::atomic<bool>& cancel)
+    : m_archive(archive),
+      m_count(archive.GetCount()),
+      m_engineStream(std::string(kLibarchiveZipStream), cancel) {}
 
 Outcome ZipEntrySource::Start(SourceStart& start) {
     m_archive.SetPassword(start.Password());
@@ -52,7 +55,7 @@ Outcome ZipEntrySource::Next(SourceEntry& entry) {
             m_declined.push_back({entry.name, Declined::MethodNotSupported});
             return Outcome::Failed;
         }
-        m_reader = m_archive.OpenEntry(index);
+        m_reader = m_archive.OpenEntry(index, m_engineStream);
         return Outcome::Ok;
     } catch (...) {
         return Fail();

@@ -4,12 +4,14 @@
 // What the run cannot be given is kept here for the ZIP worker's texts: the entries passed over
 // and the failure that ended the reading.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "rar/EngineStream.h"
 #include "unpack/EntrySource.h"
 #include "zip/CZipArchive.h"
 #include "zip/EntryReader.h"
@@ -29,8 +31,8 @@ public:
         std::string text;  // the library's text for the failure
     };
 
-    // `archive` is open and outlives the source.
-    explicit ZipEntrySource(CZipArchive& archive);
+    // `archive` is open and outlives the source; `cancel` stops a wait on the engine host.
+    ZipEntrySource(CZipArchive& archive, const std::atomic<bool>& cancel);
 
     // Hands the password to the archive, as the worker did after its size pass.
     Outcome Start(SourceStart& start) override;
@@ -53,6 +55,7 @@ private:
     CZipArchive& m_archive;
     std::int64_t m_count;
     std::int64_t m_next = 0;
+    EngineStream m_engineStream;  // PPMd entries, in one engine host for the archive
     std::unique_ptr<EntryReader> m_reader;
     std::vector<DeclinedEntry> m_declined;
     std::vector<DamagedEntry> m_damaged;

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <optional>
+#include <utility>
 
+#include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
 #include "rar/EngineRegistry.h"
 #include "rar/UnrarDriver.h"
@@ -190,6 +192,61 @@ TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
             EXPECT_EQ(std::count(volumes.begin(), volumes.end(), g_openedVolumes.front()), 0);
             EXPECT_FALSE(fs::exists(g_openedVolumes.front()));  // the joined copy is gone
         }
+    }
+}
+
+// An engine that reads its first entries and then fails on the next header, as libarchive does
+// on some volume sets.
+std::size_t g_entriesBeforeFailure = 0;
+class HeaderFailingEngine : public RarEngine {
+public:
+    EngineOutcome NextEntry(EngineEntry& entry) override {
+        if (std::exchange(m_failed, m_failed || m_read == g_entriesBeforeFailure)) {
+            return EngineOutcome::EndOfArchive;  // after a failure the walk ends, as libarchive's
+        }
+        if (m_failed) return EngineOutcome::ChecksumFailed;
+        entry = {};
+        entry.name = m_read++ == 0 ? "one.txt" : "two.txt";
+        return EngineOutcome::Ok;
+    }
+    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
+        got = 0;
+        return EngineOutcome::Ok;
+    }
+    std::string CurrentVolume() const override { return {}; }
+
+private:
+    std::size_t m_read = 0;
+    bool m_failed = false;
+};
+std::unique_ptr<RarEngine> OpenHeaderFailingEngine(const VolumeSet&) {
+    return std::make_unique<HeaderFailingEngine>();
+}
+const bool kHeaderFailingEngineRegistered =
+    RegisterRarEngine("test-header-fails", OpenHeaderFailingEngine);
+
+// An engine that cannot read an entry's header names the entry our headers list next, or the
+// archive when none is left: never a placeholder.
+TEST(RarDriverTest, AHeaderTheEngineCannotReadIsNamedFromOurHeaders) {
+    ASSERT_TRUE(kHeaderFailingEngineRegistered);
+    TempFolder temp;
+    FixtureRecipe recipe;
+    recipe.entries = {{"one.txt", "one\n"}, {"two.txt", "two\n"}};
+    const std::string archive = WriteRarFixture(recipe, temp.Path().string(), "named").front();
+    const RarEngineKind engine = {"test-header-fails", {.rar50 = true, .volumeSets = true}};
+    const std::pair<std::size_t, std::string> cases[] = {
+        {0, "one.txt"}, {1, "two.txt"}, {2, archive}};
+    for (const auto& [entriesRead, named] : cases) {
+        SCOPED_TRACE(named);
+        g_entriesBeforeFailure = entriesRead;
+        JobState job;
+        RecordingSink sink(job);
+        CUnrarDriver driver(job, sink,
+                            {std::chrono::seconds(30), &engine, EngineIsolation::InProcess, {}});
+        driver.Run(archive, temp.Path().string(), "");
+        ASSERT_FALSE(job.errors.empty());
+        EXPECT_NE(job.errors.front().find(named + " "), std::string::npos) << job.errors.front();
+        EXPECT_NE(job.errors.front().find("CRC failed"), std::string::npos) << job.errors.front();
     }
 }
 

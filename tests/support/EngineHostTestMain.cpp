@@ -1,6 +1,6 @@
-// The main of the test programs that run RAR jobs: like GoogleTest's own, except that the
-// program first serves as a job's engine host when started as one. Fake engines a test file
-// registers with a static object are known to the host as well.
+// The main of the test programs that run RAR jobs, or ZIP jobs with PPMd entries: like GoogleTest's
+// own, except that the program first serves as a job's engine host when started as one. Fake
+// engines a test file registers with a static object are known to the host as well.
 #include <gtest/gtest.h>
 
 #include "rar/EngineHost.h"

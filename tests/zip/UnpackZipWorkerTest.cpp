@@ -53,19 +53,20 @@ TEST_P(UnpacksByteIdentical, FromEveryTool) {
               (std::set<std::string>{param.archive, "data.bin", "empty.txt", "sub", "text.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, UnpacksByteIdentical,
-                         ::testing::Values(ReadCase{"infozip.zip", ""}, ReadCase{"stored.zip", ""},
-                                           ReadCase{"bzip2.zip", ""},
-                                           ReadCase{"traditional.zip", "secret"},
-                                           ReadCase{"aes.zip", "secret"},
-                                           ReadCase{"zip64count.zip", ""},
-                                           ReadCase{"7z-lzma.zip", ""}, ReadCase{"7z-xz.zip", ""},
-                                           ReadCase{"7z-deflate64.zip", ""}),
-                         [](const auto& info) {
-                             std::string name = fs::path(info.param.archive).stem().string();
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Archives, UnpacksByteIdentical,
+    ::testing::Values(ReadCase{"infozip.zip", ""}, ReadCase{"stored.zip", ""},
+                      ReadCase{"bzip2.zip", ""}, ReadCase{"traditional.zip", "secret"},
+                      ReadCase{"aes.zip", "secret"}, ReadCase{"zip64count.zip", ""},
+                      ReadCase{"7z-lzma.zip", ""}, ReadCase{"7z-xz.zip", ""},
+                      ReadCase{"7z-deflate64.zip", ""}, ReadCase{"7z-ppmd.zip", ""},
+                      ReadCase{"7z-ppmd-aes256.zip", "secret"},
+                      ReadCase{"7z-ppmd-zipcrypto.zip", "secret"}),
+    [](const auto& info) {
+        std::string name = fs::path(info.param.archive).stem().string();
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST(UnpackZipWorker, DecodesNamesFromTheirEncoding) {
     struct NameCase {
@@ -152,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bzlib library data error. (entry \"data.bin\")"},
         FailureCase{"notzip.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
         FailureCase{"empty.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
-        FailureCase{"ppmd.zip", "", UWM_JOB_DONE,
+        FailureCase{"7z-ppmd-damaged.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
+        FailureCase{"ppmd-bad-order.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
+        FailureCase{"unknown-method.zip", "", UWM_JOB_DONE,
                     "These entries were not unpacked: packed.txt (compression or encryption "
                     "method not supported)"}),
     [](const auto& info) {
@@ -193,8 +196,8 @@ TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
 
 TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
     TempFolder folder;
-    const auto run = Unpack("ppmd.zip", folder.Path());
-    EXPECT_EQ(UnpackedFiles(folder.Path(), "ppmd.zip"),
+    const auto run = Unpack("unknown-method.zip", folder.Path());
+    EXPECT_EQ(UnpackedFiles(folder.Path(), "unknown-method.zip"),
               (std::map<std::string, std::string>{{"plain.txt", "stored data\n"}}));
     // The declined entry counts in the total, so the bar stops short.
     EXPECT_LT(run->job.bytesDone, run->job.totalBytes);

@@ -56,6 +56,16 @@ def payload_entries(payload):
     return entries
 
 
+def data_offset(path, name):
+    """Where the data of the entry `name` starts in the archive at `path`."""
+    with zipfile.ZipFile(path) as archive:
+        header = archive.getinfo(name).header_offset
+    with open(path, "rb") as f:
+        f.seek(header + 26)
+        name_size, extra_size = struct.unpack("<HH", f.read(4))
+    return header + 30 + name_size + extra_size
+
+
 def unix_entry(name, mode, data=b""):
     info = zipfile.ZipInfo(name)
     info.create_system = 3
@@ -247,10 +257,36 @@ def main(out):
     run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed.zip"), "hidden.txt"],
         os.path.join(out, "mixed"))
 
-    # Methods other tools write: 7-Zip's LZMA, XZ and Deflate64.
-    for method in ("LZMA", "XZ", "Deflate64"):
+    # Methods other tools write: 7-Zip's LZMA, XZ, Deflate64 and PPMd.
+    for method in ("LZMA", "XZ", "Deflate64", "PPMd"):
         run(["7z", "a", "-bd", "-tzip", "-mm=" + method,
              os.path.join(out, "7z-%s.zip" % method.lower())] + files, payload)
+    # PPMd encrypted both ways, and with the largest model a ZIP entry can declare.
+    for encryption in ("AES256", "ZipCrypto"):
+        run(["7z", "a", "-bd", "-tzip", "-mm=PPMd", "-mem=" + encryption, "-p" + PASSWORD,
+             os.path.join(out, "7z-ppmd-%s.zip" % encryption.lower())] + files, payload)
+    # text.txt alone, its properties changed to declare the largest model (256 MiB): 7-Zip fits
+    # the model to the file, and a model that never fills decodes the same at any size.
+    model = os.path.join(out, "ppmd-model-256m.zip")
+    run(["7z", "a", "-bd", "-tzip", "-mm=PPMd", model, "text.txt"], payload)
+    start = data_offset(model, "text.txt")
+    with open(model, "r+b") as f:
+        f.seek(start)
+        properties, = struct.unpack("<H", f.read(2))
+        f.seek(start)
+        f.write(struct.pack("<H", properties | 0xFF << 4))
+    # sub/repeats.bin is PPMd-packed: one byte of its data changed, and the model's order in its
+    # properties set to 1, which no PPMd coder writes.
+    ppmd = os.path.join(out, "7z-ppmd.zip")
+    start = data_offset(ppmd, "sub/repeats.bin")
+    with open(ppmd, "rb") as f:
+        data = f.read()
+    damaged = bytearray(data)
+    damaged[start + 20_000] ^= 0xFF
+    write(os.path.join(out, "7z-ppmd-damaged.zip"), bytes(damaged))
+    bad_order = bytearray(data)
+    bad_order[start] &= 0xF0
+    write(os.path.join(out, "ppmd-bad-order.zip"), bytes(bad_order))
 
     # Entries of a few hundred bytes that inflate to hundreds of KiB; 327,700 zeros end just
     # after a 64 KiB boundary, where zlib still holds output once the data is used up.
@@ -277,13 +313,15 @@ def main(out):
     python_zip(os.path.join(out, "no-entries.zip"), [])
     python_zip(os.path.join(out, "folders-only.zip"), [("a/", b""), ("a/b/", b"")])
 
-    # PPMd (98) stays unsupported: the first entry is PPMd, the second stored.
-    write(os.path.join(out, "ppmd", "packed.txt"), b"ppmd data\n" * 200)
-    write(os.path.join(out, "ppmd", "plain.txt"), b"stored data\n")
-    run(["7z", "a", "-bd", "-tzip", "-mm=PPMd", os.path.join(out, "ppmd.zip"), "packed.txt"],
-        os.path.join(out, "ppmd"))
-    run(["7z", "a", "-bd", "-tzip", "-mm=Copy", os.path.join(out, "ppmd.zip"), "plain.txt"],
-        os.path.join(out, "ppmd"))
+    # A method no reader here knows (97, WavPack) in the first entry, the second stored.
+    unknown = os.path.join(out, "unknown-method.zip")
+    python_zip(unknown, [("packed.txt", b"wavpack data\n"), ("plain.txt", b"stored data\n")])
+    with open(unknown, "r+b") as f:
+        data = bytearray(f.read())
+        struct.pack_into("<H", data, 8, 97)
+        struct.pack_into("<H", data, data.index(b"PK\x01\x02") + 10, 97)
+        f.seek(0)
+        f.write(data)
 
     python_zip(os.path.join(out, "crc.zip"), [("bad.txt", b"checksum victim " * 64)])
     with open(os.path.join(out, "crc.zip"), "r+b") as f:

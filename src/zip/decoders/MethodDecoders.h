@@ -18,5 +18,8 @@ std::unique_ptr<EntryDecoder> MakeLzmaDecoder(EntryDecoder::Source source, std::
                                               bool endMarker);
 std::unique_ptr<EntryDecoder> MakeXzDecoder(EntryDecoder::Source source, std::uint64_t size);
 std::unique_ptr<EntryDecoder> MakeZstdDecoder(EntryDecoder::Source source);
+// PPMd (variant H, as 7-Zip writes it), decoded in the engine host by `settings.engineStream`.
+std::unique_ptr<EntryDecoder> MakePpmdDecoder(EntryDecoder::Source source,
+                                              const EntryDecoder::Settings& settings);
 
 }  // namespace tarnwick
