@@ -115,8 +115,9 @@ for target in "${targets[@]}"; do
         cat "$log.run" >>"$log"
         drop_stopping_seeds "$seeds" "$findings"
     done
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
-    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
+    # the most any run reached: a restart that ends while taking in its corpus reports less
+    cov=$(grep -o 'cov: [0-9]*' "$log" | grep -o '[0-9]*' | sort -n | tail -1 || true)
+    ft=$(grep -o 'ft: [0-9]*' "$log" | grep -o '[0-9]*' | sort -n | tail -1 || true)
     rm -f "$log.run"
     found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
         -o -name 'oom-*' \) | wc -l)
