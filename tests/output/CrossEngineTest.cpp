@@ -16,6 +16,7 @@
 
 #include "RarFixtureWriter.h"
 #include "ZipFixtureWriter.h"
+#include "rar/LibarchiveEngine.h"
 #include "rar/UnpackRarWorker.h"
 #include "support/CancellingSink.h"
 #include "support/TempFolder.h"
@@ -503,8 +504,10 @@ std::optional<std::int64_t> FreeBytesSet(int) {
     return g_freeBytes;
 }
 
-// An encrypted archive is first decrypted into a scratch copy beside the output: the copy and
-// the output are counted once, before either lands, and a copy already made is not counted again.
+// An encrypted archive with compressed entries is first decrypted into a scratch copy beside the
+// output: the copy and the output are counted once, before either lands, and a copy already made
+// is not counted again. The writer makes stored entries, which our own reader takes without a
+// copy, so an engine is forced on the archive here.
 TEST(FreeSpace, EncryptedArchiveNeedsRoomForItsOutputAndItsCopyOnce) {
     const std::int64_t size = 64 * 1024 * 1024;
     for (const std::int64_t less : {0, 1}) {
@@ -524,6 +527,7 @@ TEST(FreeSpace, EncryptedArchiveNeedsRoomForItsOutputAndItsCopyOnce) {
         CancellingSink sink(run.job, 0);
         DriverSettings settings;
         settings.output.freeSpace = FreeBytesSet;
+        settings.engineOverride = &kLibarchiveEngine;
         UnpackRarWorkerWithSettings(run.job, sink, settings);
         if (less == 0) {
             EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
