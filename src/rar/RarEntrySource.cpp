@@ -176,8 +176,8 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
 
 void RarEntrySource::ReportLeftOut() {
     for (const std::string& name : m_leftOutNames) {
-        if (name.empty()) {  // the catalogue's word for an entry with no name to show
-            m_driver.ReportMessage(RarMessage::FileHeaderCorrupt, "???");
+        if (name.empty()) {  // no name to show: the archive that holds the header is named
+            m_driver.ReportMessage(RarMessage::FileHeaderCorrupt, ShownName(m_archive).c_str());
             m_driver.RecordExitCode(RarExitCode::CrcError);
             continue;
         }
