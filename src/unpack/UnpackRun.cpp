@@ -189,7 +189,6 @@ private:
     }
 
     void Placed(const std::string& fullPath) {
-        m_olderFiles.Written(fullPath);
         ++m_result.entriesWritten;
         m_request.events.Written(fullPath);
     }
