@@ -29,7 +29,7 @@ namespace tarnwick {
 
 class WriterThread {
 public:
-    // How one handed-over file ended: in place at `path`, or refused.
+    // How one handed-over file ended: in place at `fullPath`, or refused.
     struct Done {
         SourceEntry entry;
         std::string fullPath;
