@@ -57,7 +57,7 @@ fs::path MakeArchive(const TempFolder& temp) {
         }
     }
     std::string big;
-    for (int i = 0; big.size() < (3 << 20); ++i) big += std::to_string(i * 7919) + ' ';
+    for (long long i = 0; big.size() < (3 << 20); ++i) big += std::to_string(i * 7919) + ' ';
     WriteFile(tree / "d3/big.bin", big);
     WriteFile(tree / "d5/same.txt", "first");
     fs::create_directories(tree / "empty");
