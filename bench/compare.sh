@@ -10,9 +10,12 @@
 # double-click runs it (`tarnwick ARCHIVE` on Qt's offscreen platform, from start to exit); give
 # "-" to leave those rows out. The corpus is made once by make_corpus.sh in WORK_FOLDER/corpus.
 # Every unpacker reads the archives Info-ZIP made at its default level. TASKS (environment) picks
-# some of the tasks: any of pack-include pack-big pack-small unpack (default: all).
+# some of the tasks: any of pack-include pack-big pack-small pack-links unpack unpack-links
+# unpack-small unpack-empty (default: all). The links tasks use a copy of /usr/include with its
+# symbolic links (zip -y keeps them as links, as Tarnwick and bsdtar do); unpack-empty unpacks
+# 1,000,000 empty entries.
 set -euo pipefail
-tasks=" ${TASKS:-pack-include pack-big pack-small unpack} "
+tasks=" ${TASKS:-pack-include pack-big pack-small pack-links unpack unpack-links unpack-small unpack-empty} "
 wanted() { [[ $tasks == *" $1 "* ]]; }
 export bench app work corpus out
 bench=$(realpath "$1")
@@ -64,15 +67,30 @@ task() {
 }
 
 include_bytes=$(find "$corpus/include" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+links_bytes=$(find "$corpus/links" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 small_bytes=$(find "$corpus/small" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 big_bytes=$(stat -c %s "$corpus/big.bin")
 
+# The archives every unpacker reads, made by Info-ZIP once per run of this script.
+unpack_inputs=()
 if wanted unpack; then
     (cd "$corpus" && rm -f "$out/include.zip" "$out/big.zip" &&
         zip -qr "$out/include.zip" include && zip -q "$out/big.zip" big.bin)
+    unpack_inputs+=("$out/include.zip" "$out/big.zip")
+fi
+if wanted unpack-links; then
+    (cd "$corpus" && rm -f "$out/links.zip" && zip -qry "$out/links.zip" links)
+    unpack_inputs+=("$out/links.zip")
+fi
+if wanted unpack-small; then
+    (cd "$corpus" && rm -f "$out/small.zip" && zip -qr "$out/small.zip" small)
+    unpack_inputs+=("$out/small.zip")
+fi
+wanted unpack-empty && unpack_inputs+=("$corpus/empty.zip")
+if [ ${#unpack_inputs[@]} -gt 0 ]; then
     for tool in app bench unzip bsdtar 7z; do
         mkdir -p "$work/unpack-$tool"
-        cp "$out/include.zip" "$out/big.zip" "$work/unpack-$tool/"
+        cp "${unpack_inputs[@]}" "$work/unpack-$tool/"
     done
 fi
 
@@ -94,24 +112,36 @@ wanted pack-small && task "Pack 100,000 one-byte files" "$small_bytes" \
     "bsdtar --format zip" 'rm -f "$out/small-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/small-bsdtar.zip" small' "$out/small-bsdtar.zip" \
     "7z a -tzip" 'rm -f "$out/small-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/small-7z.zip" small' "$out/small-7z.zip"
 
+wanted pack-links && task "Pack /usr/include with links" "$links_bytes" \
+    "tarnwick-bench create-zip" 'rm -f "$corpus/links.zip"' '"$bench" create-zip "$corpus/links"' "$corpus/links.zip" \
+    "zip -qry" 'rm -f "$out/links-zip.zip"' 'cd "$corpus" && zip -qry "$out/links-zip.zip" links' "$out/links-zip.zip" \
+    "bsdtar --format zip" 'rm -f "$out/links-bsdtar.zip"' 'cd "$corpus" && bsdtar --format zip -cf "$out/links-bsdtar.zip" links' "$out/links-bsdtar.zip" \
+    "7z a -tzip" 'rm -f "$out/links-7z.zip"' 'cd "$corpus" && 7z a -tzip -bd "$out/links-7z.zip" links' "$out/links-7z.zip"
+
 # unpack_task NAME BYTES ARCHIVE CLEAN_TARGET: every unpacker in its own folder.
 unpack_task() {
     local name=$1 bytes=$2 archive=$3 target=$4 rows=()
     if [ "$app" != - ]; then
-        rows+=("tarnwick (double-click)" "rm -rf \"\$work/unpack-app/$target\""
+        rows+=("tarnwick (double-click)" "rm -rf \"\$work/unpack-app\"/$target"
             "QT_QPA_PLATFORM=offscreen \"\$app\" \"\$work/unpack-app/$archive\"" "")
     fi
-    rows+=("tarnwick-bench unpack-zip" "rm -rf \"\$work/unpack-bench/$target\""
+    rows+=("tarnwick-bench unpack-zip" "rm -rf \"\$work/unpack-bench\"/$target"
         "\"\$bench\" unpack-zip \"\$work/unpack-bench/$archive\"" ""
-        "unzip -qo" "rm -rf \"\$work/unpack-unzip/$target\""
+        "unzip -qo" "rm -rf \"\$work/unpack-unzip\"/$target"
         "unzip -qo \"\$work/unpack-unzip/$archive\" -d \"\$work/unpack-unzip\"" ""
-        "bsdtar -xf" "rm -rf \"\$work/unpack-bsdtar/$target\""
+        "bsdtar -xf" "rm -rf \"\$work/unpack-bsdtar\"/$target"
         "cd \"\$work/unpack-bsdtar\" && bsdtar -xf $archive" ""
-        "7z x" "rm -rf \"\$work/unpack-7z/$target\""
+        "7z x" "rm -rf \"\$work/unpack-7z\"/$target"
         "7z x -y -bd \"\$work/unpack-7z/$archive\" -o\"\$work/unpack-7z\"" "")
     task "$name" "$bytes" "${rows[@]}"
 }
 if wanted unpack; then
     unpack_task "Unpack include.zip" "$include_bytes" include.zip include
     unpack_task "Unpack big.zip" "$big_bytes" big.zip big.bin
+fi
+wanted unpack-links && unpack_task "Unpack links.zip" "$links_bytes" links.zip links
+wanted unpack-small && unpack_task "Unpack small.zip" "$small_bytes" small.zip small
+if wanted unpack-empty; then
+    # the folders' names: e0000 to e0999
+    unpack_task "Unpack empty.zip ($(stat -c %s "$corpus/empty.zip") bytes)" 0 empty.zip "e0*"
 fi

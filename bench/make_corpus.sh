@@ -6,6 +6,9 @@
 #             so the same machine always gives the same file). Machine code compresses about
 #             3:1 as real files do; random data would only measure copying.
 #   small/    100 folders of 1,000 one-byte files each: what packing holds per entry
+#   links/    a copy of /usr/include with its symbolic links, for packing and unpacking links
+#   empty.zip 1,000,000 empty entries in 1,000 folders (Python's zipfile): what unpacking holds
+#             per entry
 #
 # usage: bench/make_corpus.sh FOLDER
 set -euo pipefail
@@ -37,4 +40,20 @@ for folder in range(100):
             out.write(b"x")
 PY
     mv "$corpus/small.partial" "$corpus/small"
+fi
+if [ ! -d "$corpus/links" ]; then
+    cp -a /usr/include "$corpus/links.partial"
+    mv "$corpus/links.partial" "$corpus/links"
+fi
+if [ ! -f "$corpus/empty.zip" ]; then
+    python3 - "$corpus/empty.zip.partial" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as archive:
+    for folder in range(1000):
+        for file in range(1000):
+            info = zipfile.ZipInfo("e%04d/f%04d" % (folder, file), (2026, 12, 15, 12, 0, 0))
+            info.external_attr = 0o100644 << 16
+            archive.writestr(info, b"")
+PY
+    mv "$corpus/empty.zip.partial" "$corpus/empty.zip"
 fi

@@ -45,8 +45,10 @@ FolderHandle DiskWriter::ParentOf(const OutputPath& path) {
 std::unique_ptr<PendingFile> DiskWriter::BeginFile(const OutputPath& path,
                                                    const EntryAttributes& attributes) {
     return std::make_unique<PendingFile>(
-        ParentOf(path), path.components.back(), path.fullPath, attributes, m_makeWay,
-        [this, relative = path.relative] { NoteWritten(relative); });
+        ParentOf(path), path.components.back(), path.fullPath, attributes,
+        [this](int folder, const std::string& name, const std::string& fullPath, int newFile) {
+            MakeWayFor(folder, name, fullPath, newFile);
+        });
 }
 
 void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modified) {
@@ -59,7 +61,7 @@ void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modi
 void DiskWriter::Place(int folder, const std::string& temporary, const OutputPath& path,
                        int newFile) {
     try {
-        if (m_makeWay) m_makeWay(folder, path.components.back(), path.fullPath, newFile);
+        MakeWayFor(folder, path.components.back(), path.fullPath, newFile);
     } catch (...) {
         ::unlinkat(folder, temporary.c_str(), 0);
         throw;
@@ -98,16 +100,18 @@ DiskWriter::WrittenFile DiskWriter::FindWrittenFile(const OutputPath& path,
     };
     const auto components = ComponentsBelowDestination(sourceName, policy);
     if (!components) refuse();
-    const OutputPath source{*components, JoinPath("", *components).substr(1), {}};
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_written.contains(source.relative)) refuse();
+    const OutputPath source{*components, {}, {}};
+    WrittenFile found;
+    try {
+        found = {m_folders.Open(FoldersOf(source), false), components->back()};
+    } catch (const OutputError&) {
+        refuse();
     }
-    WrittenFile found{m_folders.Open(FoldersOf(source), false), components->back()};
-    // a second name for a link, a folder or a device would read from elsewhere
+    // only a regular file of this job's: a second name for a link, a folder or a device would
+    // read from elsewhere, and a person's own file is not the archive's to repeat
     struct stat status {};
     if (::fstatat(found.folder->Get(), found.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode)) {
+        !m_written.Contains(status)) {
         refuse();
     }
     return found;
@@ -126,7 +130,6 @@ void DiskWriter::MakeHardlink(const OutputPath& path, std::string_view targetNam
     const UniqueFd linked(
         ::openat(folder->Get(), temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     Place(folder->Get(), temporary, path, linked.Get());
-    NoteWritten(path.relative);
 }
 
 std::int64_t DiskWriter::CopyFile(const OutputPath& path, std::string_view sourceName,
@@ -141,9 +144,15 @@ std::int64_t DiskWriter::CopyFile(const OutputPath& path, std::string_view sourc
     return bytes;
 }
 
-void DiskWriter::NoteWritten(const std::string& relative) {
-    const std::lock_guard lock(m_mutex);
-    m_written.insert(relative);
+void DiskWriter::MakeWayFor(int folder, const std::string& name, const std::string& fullPath,
+                            int newFile) {
+    if (newFile >= 0) m_written.Note(newFile);
+    struct stat there {};
+    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        m_written.Contains(there)) {
+        return;  // an archive may hold a name twice: the later entry simply replaces the earlier
+    }
+    if (m_makeWay) m_makeWay(folder, name, fullPath, newFile);
 }
 
 void DiskWriter::Finish() {

@@ -5,15 +5,15 @@
 // - folders are entered without following any symbolic link (FolderCache.h);
 // - a file is written under a temporary name and replaces its target only when complete
 //   (PendingFile.h), after the writer's owner has had the chance to move an older file of that
-//   name out of the way (MakeWay);
+//   name out of the way (MakeWay); a file this writer wrote is simply replaced;
 // - a symbolic link is made only when its target stays inside the destination; a hard link or
 //   a file copy only of a regular file this job wrote;
 // - a folder's time is set once nothing more is written into it (Finish).
 // Every failure is raised as OutputError (OutputFailure.h).
 //
 // Threads: one DiskWriter may serve several threads at once as long as they write different
-// entries; its folder cache, its record of written files and its folder times are locked. A
-// PendingFile belongs to the thread that began it.
+// entries; its folder cache, its record of written files (WrittenFiles.h) and its folder times
+// are locked. A PendingFile belongs to the thread that began it.
 
 #include <cstdint>
 #include <memory>
@@ -21,13 +21,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "output/EntryAttributes.h"
 #include "output/FolderCache.h"
 #include "output/PathPolicy.h"
 #include "output/PendingFile.h"
+#include "output/WrittenFiles.h"
 
 namespace tarnwick {
 
@@ -42,7 +42,7 @@ class DiskWriter {
 public:
     // An empty destination is the current folder. Raises OutputError when it cannot be opened.
     // `makeWay` (may be empty) runs before every file, link and copy takes its name, on the
-    // thread that writes it.
+    // thread that writes it, unless the name holds a file this writer wrote.
     explicit DiskWriter(std::string destination, MakeWay makeWay = {});
 
     const std::string& Destination() const { return m_folders.Destination(); }
@@ -91,15 +91,17 @@ private:
     // The regular file this job wrote under `sourceName`, or LinkSource raised for `path`.
     WrittenFile FindWrittenFile(const OutputPath& path, std::string_view sourceName,
                                 const PathPolicy& policy);
-    void NoteWritten(const std::string& relative);
+    // The writer's MakeWay: notes `newFile` as written, then lets the owner's hook make way
+    // unless the name holds a file of this writer's.
+    void MakeWayFor(int folder, const std::string& name, const std::string& fullPath, int newFile);
     // Renames the link made under `temporary` to the entry's name, once the way is made;
     // `newFile` is what it leads to, open for reading, or -1 for a symbolic link.
     void Place(int folder, const std::string& temporary, const OutputPath& path, int newFile);
 
     FolderCache m_folders;
     MakeWay m_makeWay;
-    std::mutex m_mutex;  // guards the two below
-    std::unordered_set<std::string> m_written;
+    WrittenFiles m_written;
+    std::mutex m_mutex;  // guards the folder times
     std::vector<FolderTime> m_folderTimes;
 };
 

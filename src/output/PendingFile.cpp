@@ -58,14 +58,12 @@ std::string TemporaryName() {
 }
 
 PendingFile::PendingFile(FolderHandle folder, std::string name, std::string targetPath,
-                         const EntryAttributes& attributes, MakeWay makeWay,
-                         std::function<void()> committed)
+                         const EntryAttributes& attributes, MakeWay makeWay)
     : m_folder(std::move(folder)),
       m_name(std::move(name)),
       m_targetPath(std::move(targetPath)),
       m_attributes(attributes),
-      m_makeWay(std::move(makeWay)),
-      m_committed(std::move(committed)) {
+      m_makeWay(std::move(makeWay)) {
     for (int attempt = 0; attempt < kNameAttempts && m_file < 0; ++attempt) {
         m_temporary = TemporaryName();
         m_file = ::openat(m_folder->Get(), m_temporary.c_str(),
@@ -120,7 +118,6 @@ void PendingFile::Commit() {
         RaiseOutputError(closed ? OutputStep::CreateFile : OutputStep::WriteFile, m_targetPath,
                          error);
     }
-    if (m_committed) m_committed();
 }
 
 }  // namespace tarnwick

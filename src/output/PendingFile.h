@@ -27,10 +27,9 @@ using MakeWay = std::function<void(int folder, const std::string& name, const st
 class PendingFile {
 public:
     // Created by DiskWriter::BeginFile. `makeWay` (may be empty) runs before the rename into
-    // place, `committed` once the target has its data.
+    // place.
     PendingFile(FolderHandle folder, std::string name, std::string targetPath,
-                const EntryAttributes& attributes, MakeWay makeWay,
-                std::function<void()> committed);
+                const EntryAttributes& attributes, MakeWay makeWay);
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
@@ -51,7 +50,6 @@ private:
     std::string m_temporary;
     EntryAttributes m_attributes;
     MakeWay m_makeWay;
-    std::function<void()> m_committed;
     int m_file = -1;
 };
 

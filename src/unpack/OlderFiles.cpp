@@ -15,10 +15,6 @@ void OlderFiles::MakeWay(int folder, const std::string& name, const std::string&
         !S_ISREG(there.st_mode)) {
         return;
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_written.contains(fullPath)) return;
-    }
     if (newFile >= 0) {
         const UniqueFd older(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (older.Get() >= 0 && SameContent(older.Get(), newFile)) return;
@@ -26,11 +22,6 @@ void OlderFiles::MakeWay(int folder, const std::string& name, const std::string&
     SetAsideFile moved = tarnwick::SetAside(folder, name, fullPath, m_trash);
     const std::lock_guard lock(m_mutex);
     m_setAside.push_back(std::move(moved));
-}
-
-void OlderFiles::Written(const std::string& fullPath) {
-    const std::lock_guard lock(m_mutex);
-    m_written.insert(fullPath);
 }
 
 std::vector<SetAsideFile> OlderFiles::SetAside() const {

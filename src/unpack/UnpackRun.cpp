@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "output/DiskWriter.h"
 #include "unpack/OlderFiles.h"
 #include "unpack/RunSpace.h"
+#include "unpack/WriterThread.h"
 
 namespace tarnwick {
 namespace {
@@ -57,6 +59,11 @@ void HoldToDeclaredSize(const SourceEntry& entry, const std::string& fullPath, s
                          " bytes its header declares");
 }
 
+bool TwoWorkers(const OutputSettings& settings) {
+    if (settings.workers > 0) return settings.workers > 1;
+    return std::thread::hardware_concurrency() > 1;
+}
+
 class Run final : public SourceStart {
 public:
     explicit Run(const UnpackRequest& request)
@@ -69,6 +76,11 @@ public:
                 [this](int folder, const std::string& name, const std::string& fullPath,
                        int newFile) { m_olderFiles.MakeWay(folder, name, fullPath, newFile); });
             m_space.emplace(*m_writer, m_request.settings.freeSpace, m_request.outputBytes);
+            if (TwoWorkers(m_request.settings)) {
+                m_second.emplace(*m_writer, [](const OutputFailure& failure) {
+                    return EndsTheRun(failure);
+                });
+            }
         } catch (const OutputError& error) {
             Refuse(error.Failure(), {});
             return m_result;
@@ -126,6 +138,8 @@ private:
     // Ok, Failed (the entry is lost) or Fatal.
     Outcome Write(EntrySource& source, const SourceEntry& entry) {
         if (NamesTheDestination(entry)) return Outcome::Ok;
+        // folders, links and copies may lean on files handed over: those are placed first
+        if (entry.kind != EntryKind::File && Settle(true) == Outcome::Fatal) return Outcome::Fatal;
         try {
             const OutputPath path = m_writer->Resolve(entry.name, entry.policy);
             switch (entry.kind) {
@@ -146,6 +160,7 @@ private:
                         return read;
                     break;
                 case EntryKind::File:
+                    if (m_second) return HandOver(source, entry, path);
                     if (const Outcome read = WriteFile(source, entry, path); read != Outcome::Ok)
                         return read;
                     break;
@@ -186,6 +201,43 @@ private:
         return Outcome::Ok;
     }
 
+    // The second worker writes the file while this thread reads the entry's bytes, and goes on
+    // with the next entry; the file is placed once its entry's checks have passed.
+    Outcome HandOver(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
+        if (Settle(false) == Outcome::Fatal) return Outcome::Fatal;
+        m_second->Begin(entry, path, AttributesOf(entry));
+        Outcome outcome = Outcome::Ok;
+        try {
+            outcome = ReadEntry(source, entry, path, [&](const char* data, std::size_t size) {
+                m_second->Write(data, size);
+            });
+        } catch (...) {
+            m_second->Abandon();
+            throw;
+        }
+        if (outcome != Outcome::Ok) {
+            m_second->Abandon();
+            return outcome;
+        }
+        m_second->Commit();
+        return Outcome::Ok;
+    }
+
+    // Tells the events, in archive order, what became of the files the second worker has
+    // finished; of every file handed over when `all`. Fatal when one of them ended the run.
+    Outcome Settle(bool all) {
+        if (!m_second) return Outcome::Ok;
+        Outcome outcome = Outcome::Ok;
+        for (const auto& done : m_second->TakeDone(all)) {
+            if (!done.failure) {
+                Placed(done.fullPath);
+            } else if (Report(*done.failure, done.entry) == Outcome::Fatal) {
+                outcome = Outcome::Fatal;
+            }
+        }
+        return outcome;
+    }
+
     Outcome WriteSymlink(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
         std::string target = entry.linkTarget;
         if (target.empty()) {  // the target is the entry's bytes
@@ -208,12 +260,17 @@ private:
     }
 
     void Placed(const std::string& fullPath) {
-        m_olderFiles.Written(fullPath);
         ++m_result.entriesWritten;
         m_request.events.Written(fullPath);
     }
 
+    // After what the second worker had before it, which may have ended the run already.
     Outcome Refuse(const OutputFailure& failure, const SourceEntry& entry) {
+        if (Settle(true) == Outcome::Fatal) return Outcome::Fatal;
+        return Report(failure, entry);
+    }
+
+    Outcome Report(const OutputFailure& failure, const SourceEntry& entry) {
         const bool fatal = EndsTheRun(failure) || !m_writer;
         m_request.events.Refused(failure, entry, fatal);
         if (!fatal) return Outcome::Failed;
@@ -224,6 +281,11 @@ private:
     // What every run ends with, whatever ended it.
     void WindUp() {
         if (!m_writer) return;
+        if (m_second) {
+            // files read to their end before a cancel are placed, as with one worker
+            Settle(true);
+            m_second.reset();
+        }
         m_result.cancelled = Stopped();
         if (m_result.cancelled) m_writer->RemoveEmptyFoldersMade();
         m_writer->Finish();
@@ -234,6 +296,7 @@ private:
     OlderFiles m_olderFiles;
     std::optional<DiskWriter> m_writer;
     std::optional<RunSpace> m_space;
+    std::optional<WriterThread> m_second;  // the second worker, when there is one
     std::vector<char> m_buffer = std::vector<char>(kBlockSize);
     bool m_stopped = false;  // the events asked to stop
     UnpackResult m_result;

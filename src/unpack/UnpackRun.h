@@ -34,6 +34,9 @@ namespace tarnwick {
 struct OutputSettings {
     FreeSpaceProbe freeSpace = nullptr;  // null asks statvfs
     TrashSettings trash = {};
+    // How many threads write an archive's entries: 1, or 2 (a second one writes whole files
+    // while the first reads the next entry). 0: 2 on a machine with two cores or more.
+    int workers = 0;
 };
 
 // What the run tells its worker while it works, on the run's thread.

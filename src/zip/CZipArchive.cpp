@@ -57,15 +57,10 @@ void CZipArchive::Open(const std::string& path) {
     if (::stat(path.c_str(), &info) != 0) throw CFileException("Cannot open", path, errno);
     // libzip takes an empty file for an empty archive; it holds no ZIP structure at all.
     if (S_ISREG(info.st_mode) && info.st_size == 0) throw CZipException(CZipException::badZipFile);
-    int code = ZIP_ER_OK;
-    m_zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!m_zip) RaiseLibzipError(code, path);
-    m_directory = ReadZipDirectory(path);
-    const auto count = static_cast<std::size_t>(zip_get_num_entries(m_zip, 0));
-    if (m_directory.entries.size() != count || EntriesOverlap(m_directory)) {
-        throw CZipException(CZipException::badZipFile);
-    }
-    m_names = DecodeEntryNames(m_directory.entries);
+    m_file = std::make_unique<ArchiveFile>(path);
+    m_directory = ReadZipDirectory(*m_file);
+    if (EntriesOverlap(m_directory)) throw CZipException(CZipException::badZipFile);
+    m_codePage = DetectNamesCodePage(m_directory.entries);
 }
 
 void CZipArchive::Create(const std::string& path, const CompressionSettings& compression) {
@@ -198,21 +193,12 @@ void CZipArchive::DescribeAddedEntry(zip_int64_t index, const struct stat& info,
 }
 
 std::int64_t CZipArchive::GetCount() const {
-    return zip_get_num_entries(m_zip, 0);
+    return static_cast<std::int64_t>(m_directory.entries.size());
 }
 
 CZipArchive::Entry CZipArchive::EntryAt(std::int64_t index) const {
-    Entry entry{};
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_uint8_t system = 0;
-    if (zip_file_get_external_attributes(m_zip, at, 0, &system, &entry.attributes) != 0 ||
-        zip_stat_index(m_zip, at, 0, &entry.stat) != 0) {
-        RaiseLibzipError(*zip_get_error(m_zip), m_path);
-    }
-    entry.system = system;
-    entry.name = m_names.at(at);
-    entry.headers = &m_directory.entries.at(at);
-    return entry;
+    const ZipDirectoryEntry& headers = m_directory.entries.at(static_cast<std::size_t>(index));
+    return {DecodeEntryName(headers, m_codePage), headers};
 }
 
 std::string CZipArchive::EntryName(std::int64_t index) const {
@@ -220,32 +206,38 @@ std::string CZipArchive::EntryName(std::int64_t index) const {
 }
 
 bool CZipArchive::IsFolder(std::int64_t index) const {
-    const Entry entry = EntryAt(index);
-    if (entry.attributes & kDosFolder) return true;
-    const auto mode = UnixModeOf(entry.system, entry.attributes);
+    return IsFolder(EntryAt(index));
+}
+
+bool CZipArchive::IsFolder(const Entry& entry) {
+    const ZipDirectoryEntry& headers = entry.headers;
+    if (headers.externalAttributes & kDosFolder) return true;
+    const auto mode = UnixModeOf(headers.host, headers.externalAttributes);
     if (mode && S_ISDIR(*mode)) return true;
-    return entry.stat.size == 0 && EndsWithSeparator(entry.name, entry.system);
+    return headers.uncompressedSize == 0 && EndsWithSeparator(entry.name, headers.host);
 }
 
 std::int64_t CZipArchive::UncompressedSize(std::int64_t index) const {
-    const std::uint64_t held = HeldUncompressedSize(*EntryAt(index).headers);
+    const std::uint64_t held =
+        HeldUncompressedSize(m_directory.entries.at(static_cast<std::size_t>(index)));
     return static_cast<std::int64_t>(std::min<std::uint64_t>(held, INT64_MAX));
 }
 
 std::optional<SourceEntry> CZipArchive::Describe(std::int64_t index) const {
-    const Entry entry = EntryAt(index);
+    Entry entry = EntryAt(index);
+    const ZipDirectoryEntry& headers = entry.headers;
     SourceEntry described;
-    described.name = entry.name;
-    described.policy.backslashSeparatesFolders = BackslashSeparatesFolders(entry.system);
+    described.policy.backslashSeparatesFolders = BackslashSeparatesFolders(headers.host);
     described.size = UncompressedSize(index);
-    described.modified = timespec{ModificationTime(*entry.headers, entry.stat.mtime), 0};
-    described.encrypted = entry.stat.encryption_method != ZIP_EM_NONE;
-    if (entry.attributes & kDosReadOnly) described.permissions = 0444;
-    if (IsFolder(index)) {
+    described.modified = timespec{ModificationTime(headers), 0};
+    described.encrypted = headers.encryption != ZIP_EM_NONE;
+    if (headers.externalAttributes & kDosReadOnly) described.permissions = 0444;
+    if (IsFolder(entry)) {
         described.kind = EntryKind::Folder;
         described.size = 0;
     }
-    if (const auto unixMode = UnixModeOf(entry.system, entry.attributes)) {
+    described.name = std::move(entry.name);
+    if (const auto unixMode = UnixModeOf(headers.host, headers.externalAttributes)) {
         const mode_t mode = *unixMode;
         // a mode without a type is a plain file
         if (S_ISLNK(mode)) {
@@ -259,17 +251,17 @@ std::optional<SourceEntry> CZipArchive::Describe(std::int64_t index) const {
 }
 
 bool CZipArchive::CanRead(std::int64_t index) const {
-    return EntryReader::CanRead(EntryAt(index).stat);
+    return EntryReader::CanRead(m_directory.entries.at(static_cast<std::size_t>(index)));
 }
 
 std::unique_ptr<EntryReader> CZipArchive::OpenEntry(std::int64_t index,
                                                     EngineStream& engineStream) const {
-    const Entry entry = EntryAt(index);
-    return std::make_unique<EntryReader>(m_zip, static_cast<zip_uint64_t>(index), entry.stat,
-                                         *entry.headers, m_password, m_path, engineStream);
+    return std::make_unique<EntryReader>(
+        *m_file, m_directory.entries.at(static_cast<std::size_t>(index)), m_password, engineStream);
 }
 
 void CZipArchive::Close() {
+    m_file.reset();
     if (m_zip) {
         if (zip_close(m_zip) != 0) RaiseArchiveError();
         m_zip = nullptr;
@@ -282,6 +274,7 @@ void CZipArchive::Close() {
 }
 
 void CZipArchive::CloseAfterFailure() {
+    m_file.reset();
     if (m_zip) zip_discard(m_zip);
     m_zip = nullptr;
     m_pipeline.reset();     // after the sources that point at it

@@ -1,6 +1,7 @@
 #pragma once
-// A thin adapter over libzip with the operations the ZIP workers use, in the order they use
-// them. Every failure is raised as CZipException or CFileException (ZipException.h).
+// The ZIP archive the workers use, with their operations in the order they use them: an archive
+// to unpack is read through its own central directory (ZipDirectory.h); a new one is written by
+// libzip. Every failure is raised as CZipException or CFileException (ZipException.h).
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "unpack/EntrySource.h"
+#include "zip/ArchiveFile.h"
 #include "zip/CompressionPipeline.h"
 #include "zip/PackedSource.h"
 #include "zip/PackingReport.h"
@@ -97,13 +99,11 @@ public:
 private:
     struct Entry {
         std::string name;
-        const ZipDirectoryEntry* headers;
-        zip_stat_t stat;
-        std::uint8_t system;
-        std::uint32_t attributes;
+        const ZipDirectoryEntry& headers;
     };
 
     Entry EntryAt(std::int64_t index) const;
+    static bool IsFolder(const Entry& entry);
     void AddFolder(const std::string& path, const std::string& name, const struct stat& info);
     void AddLink(const std::string& path, const std::string& name, const struct stat& info);
     void AddSource(const std::string& path, const std::string& name, const struct stat& info,
@@ -119,8 +119,10 @@ private:
     std::string m_path;
     std::string m_password;
     CZipArchiveCallback* m_callback = nullptr;
+    // An archive to unpack: its file, its directory and its names' code page, found at Open.
+    std::unique_ptr<ArchiveFile> m_file;
     ZipDirectory m_directory;
-    std::vector<std::string> m_names;  // decoded once at Open: the code page is the archive's
+    std::optional<std::string> m_codePage;
     // For a new archive; the session outlives the sources that point at it.
     PackingSession m_session;
     std::unique_ptr<CompressionPipeline> m_pipeline;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "text/CodePageConversion.h"
 #include "text/CodePageDetector.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr std::uint16_t kUnicodePathId = 0x7075;
 constexpr char kDefaultCodePage[] = "CP437";
 
-bool IsAscii(const std::string& name) {
+bool IsAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -34,7 +35,7 @@ std::optional<std::string> UnicodePath(const ZipDirectoryEntry& entry) {
     for (int i = 4; i >= 1; --i) stored = stored << 8 | static_cast<std::uint8_t>((*field)[i]);
     const auto crc = crc32(0, reinterpret_cast<const Bytef*>(entry.rawName.data()),
                            static_cast<uInt>(entry.rawName.size()));
-    std::string name = field->substr(5);
+    std::string name(field->substr(5));
     if (crc != stored || !text::IsUtf8(name)) return std::nullopt;
     return name;
 }
@@ -42,8 +43,9 @@ std::optional<std::string> UnicodePath(const ZipDirectoryEntry& entry) {
 // The name when it needs no code page; nothing when it does.
 std::optional<std::string> NameWithoutCodePage(const ZipDirectoryEntry& entry) {
     if (auto unicode = UnicodePath(entry)) return unicode;
-    if ((entry.flags & kFlagUtf8) || IsAscii(entry.rawName)) return entry.rawName;
-    if (!WritesOemNames(entry.host) && text::IsUtf8(entry.rawName)) return entry.rawName;
+    std::string raw(entry.rawName);
+    if ((entry.flags & kFlagUtf8) || IsAscii(raw)) return raw;
+    if (!WritesOemNames(entry.host) && text::IsUtf8(raw)) return raw;
     return std::nullopt;
 }
 
@@ -51,34 +53,30 @@ std::optional<std::string> NameWithoutCodePage(const ZipDirectoryEntry& entry) {
 // come back as stored; other hosts' writers used the OEM code page, where every byte has a
 // meaning.
 std::string UndetectedName(const ZipDirectoryEntry& entry) {
-    if (entry.host == ZIP_OPSYS_UNIX) return entry.rawName;
-    return text::ToUtf8(entry.rawName, kDefaultCodePage).value_or(entry.rawName);
+    std::string raw(entry.rawName);
+    if (entry.host == ZIP_OPSYS_UNIX) return raw;
+    return text::ToUtf8(raw, kDefaultCodePage).value_or(raw);
 }
 
 }  // namespace
 
-std::vector<std::string> DecodeEntryNames(const std::vector<ZipDirectoryEntry>& entries) {
-    std::vector<std::optional<std::string>> decoded;
-    decoded.reserve(entries.size());
+std::optional<std::string> DetectNamesCodePage(const std::vector<ZipDirectoryEntry>& entries) {
     std::vector<std::string> legacy;
     for (const auto& entry : entries) {
-        decoded.push_back(NameWithoutCodePage(entry));
-        if (!decoded.back()) legacy.push_back(entry.rawName);
+        if (!NameWithoutCodePage(entry)) legacy.emplace_back(entry.rawName);
     }
-    const std::optional<std::string> codePage = text::DetectCodePage(legacy);
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (decoded[i]) {
-            names.push_back(std::move(*decoded[i]));
-        } else if (auto converted =
-                       codePage ? text::ToUtf8(entries[i].rawName, *codePage) : std::nullopt) {
-            names.push_back(std::move(*converted));
-        } else {
-            names.push_back(UndetectedName(entries[i]));
+    return text::DetectCodePage(legacy);
+}
+
+std::string DecodeEntryName(const ZipDirectoryEntry& entry,
+                            const std::optional<std::string>& codePage) {
+    if (auto name = NameWithoutCodePage(entry)) return std::move(*name);
+    if (codePage) {
+        if (auto converted = text::ToUtf8(entry.rawName, *codePage)) {
+            return std::move(*converted);
         }
     }
-    return names;
+    return UndetectedName(entry);
 }
 
 }  // namespace tarnwick

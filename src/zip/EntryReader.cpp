@@ -1,10 +1,10 @@
 #include "zip/EntryReader.h"
 
 #include <libdeflate.h>
+#include <zip.h>
 
 #include <algorithm>
 
-#include "zip/LibzipErrors.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -25,47 +25,41 @@ int AesStrength(zip_uint16_t encryption) {
 
 }  // namespace
 
-bool EntryReader::CanRead(const zip_stat_t& stat) {
-    const bool methodKnown = EntryDecoder::Supports(stat.comp_method);
-    const bool encryptionKnown = stat.encryption_method == ZIP_EM_NONE ||
-                                 stat.encryption_method == ZIP_EM_TRAD_PKWARE ||
-                                 AesStrength(stat.encryption_method) != 0;
+bool EntryReader::CanRead(const ZipDirectoryEntry& headers) {
+    const bool methodKnown = EntryDecoder::Supports(headers.method);
+    const bool encryptionKnown = headers.encryption == ZIP_EM_NONE ||
+                                 headers.encryption == ZIP_EM_TRAD_PKWARE ||
+                                 AesStrength(headers.encryption) != 0;
     return methodKnown && encryptionKnown;
 }
 
-EntryReader::EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
-                         const ZipDirectoryEntry& headers, const std::string& password,
-                         const std::string& archivePath, EngineStream& engineStream)
-    : m_stat(stat),
+EntryReader::EntryReader(const ArchiveFile& file, const ZipDirectoryEntry& headers,
+                         const std::string& password, EngineStream& engineStream)
+    : m_file(file),
+      m_headers(headers),
       m_size(HeldUncompressedSize(headers)),
-      m_archivePath(archivePath),
-      m_dataLeft(stat.comp_size) {
-    const bool aes = AesStrength(stat.encryption_method) != 0;
-    const bool traditional = stat.encryption_method == ZIP_EM_TRAD_PKWARE;
+      m_dataAt(headers.dataOffset.value_or(0)),
+      m_dataLeft(headers.compressedSize) {
+    // the local header must lead to data that lies inside the file
+    if (!headers.dataOffset || m_dataAt > file.Size() || m_dataLeft > file.Size() - m_dataAt) {
+        throw CZipException(CZipException::badZipFile);
+    }
+    const bool aes = AesStrength(headers.encryption) != 0;
+    const bool traditional = headers.encryption == ZIP_EM_TRAD_PKWARE;
     if ((aes || traditional) && password.empty()) {
         throw CZipException(CZipException::badPassword);
     }
-    // Encrypted data is read as stored, encryption included, and decrypted here.
-    m_file = zip_fopen_index(zip, index, aes || traditional ? ZIP_FL_ENCRYPTED : ZIP_FL_COMPRESSED);
-    if (!m_file) RaiseLibzipError(*zip_get_error(zip), archivePath);
-    try {
-        if (aes) StartAes(password);
-        if (traditional) StartTraditional(password);
-        const EntryDecoder::Settings settings{
-            stat.comp_method, m_size, (headers.flags & kFlagLzmaEndMarker) != 0,
-            aes || traditional ? m_encryptedLeft : m_dataLeft, &engineStream};
-        m_decoder = EntryDecoder::For(settings, [this](char* buffer, std::size_t size) {
-            return m_aes || m_traditional ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
-        });
-    } catch (...) {
-        zip_fclose(m_file);
-        throw;
-    }
+    if (aes) StartAes(password);
+    if (traditional) StartTraditional(password);
+    const EntryDecoder::Settings settings{
+        headers.method, m_size, (headers.flags & kFlagLzmaEndMarker) != 0,
+        aes || traditional ? m_encryptedLeft : m_dataLeft, &engineStream};
+    m_decoder = EntryDecoder::For(settings, [this](char* buffer, std::size_t size) {
+        return m_aes || m_traditional ? ReadDecrypted(buffer, size) : ReadStored(buffer, size);
+    });
 }
 
-EntryReader::~EntryReader() {
-    zip_fclose(m_file);
-}
+EntryReader::~EntryReader() = default;
 
 std::size_t EntryReader::Read(char* buffer, std::size_t size) {
     if (m_ended) return 0;
@@ -91,24 +85,22 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
 void EntryReader::CheckContent() const {
     if (m_produced != m_size) throw CZipException(CZipException::badZipFile);
     // AE-2 entries carry no CRC (the field is 0); their authentication code has been checked.
-    const bool hasCrc = !m_aes || m_stat.crc != 0;
-    if (hasCrc && m_crc != m_stat.crc) throw CZipException(CZipException::badCrc);
+    const bool hasCrc = !m_aes || m_headers.crc != 0;
+    if (hasCrc && m_crc != m_headers.crc) throw CZipException(CZipException::badCrc);
 }
 
-// Asked for more of a stored entry than its data, libzip checks the data against the declared
-// content size and fails when a writer got that size wrong by 4 GiB: the reader never asks
-// beyond the data's end.
+// The entry's data as stored, never beyond its end. The file is checked to hold all of it
+// before reading starts; a file cut short meanwhile ends the data early.
 std::size_t EntryReader::ReadStored(char* buffer, std::size_t size) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_dataLeft));
     if (wanted == 0) return 0;
-    const zip_int64_t got = zip_fread(m_file, buffer, wanted);
-    if (got < 0) RaiseLibzipError(*zip_file_get_error(m_file), m_archivePath);
-    m_dataLeft -= static_cast<std::uint64_t>(got);
-    return static_cast<std::size_t>(got);
+    const std::size_t got = m_file.ReadAt(m_dataAt, buffer, wanted);
+    if (got == 0) throw CZipException(CZipException::badZipFile);
+    m_dataAt += got;
+    m_dataLeft -= got;
+    return got;
 }
 
-// libzip reads encrypted data as stored and so checks a CRC of the raw bytes at its end: the
-// reader takes exactly the entry's bytes and never asks libzip for its end.
 void EntryReader::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {
         const std::size_t got = ReadStored(buffer, size);
@@ -119,26 +111,27 @@ void EntryReader::ReadExactly(char* buffer, std::size_t size) {
 }
 
 void EntryReader::StartAes(const std::string& password) {
-    const int strength = AesStrength(m_stat.encryption_method);
+    const int strength = AesStrength(m_headers.encryption);
     const std::size_t header =
         WinZipAesDecryptor::SaltSize(strength) + WinZipAesDecryptor::kVerifierSize;
     const std::size_t overhead = header + WinZipAesDecryptor::kAuthCodeSize;
-    if (m_stat.comp_size < overhead) throw CZipException(CZipException::badZipFile);
+    if (m_headers.compressedSize < overhead) throw CZipException(CZipException::badZipFile);
     std::vector<char> start(header);
     ReadExactly(start.data(), header);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.data());
     m_aes = std::make_unique<WinZipAesDecryptor>(
         strength, password, bytes, bytes + header - WinZipAesDecryptor::kVerifierSize);
-    m_encryptedLeft = m_stat.comp_size - overhead;
+    m_encryptedLeft = m_headers.compressedSize - overhead;
 }
 
 void EntryReader::StartTraditional(const std::string& password) {
     constexpr std::size_t header = TraditionalDecryptor::kHeaderSize;
-    if (m_stat.comp_size < header) throw CZipException(CZipException::badZipFile);
+    if (m_headers.compressedSize < header) throw CZipException(CZipException::badZipFile);
     std::uint8_t start[header];
     ReadExactly(reinterpret_cast<char*>(start), header);
-    m_traditional = std::make_unique<TraditionalDecryptor>(password, start, m_stat);
-    m_encryptedLeft = m_stat.comp_size - header;
+    m_traditional =
+        std::make_unique<TraditionalDecryptor>(password, start, m_headers.crc, m_headers.dosTime);
+    m_encryptedLeft = m_headers.compressedSize - header;
 }
 
 std::size_t EntryReader::ReadDecrypted(char* buffer, std::size_t size) {

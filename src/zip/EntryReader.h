@@ -1,15 +1,14 @@
 #pragma once
-// The content of one archive entry, read in pieces. libzip finds the entry's data; decryption
-// (traditional PKWARE and WinZip AES) and decompression happen here, and at the end the content
-// is checked against the entry's size and CRC.
-
-#include <zip.h>
+// The content of one archive entry, read in pieces: its data is read from where its local
+// header says, decrypted (traditional PKWARE and WinZip AES) and decompressed here, and at the
+// end the content is checked against the entry's size and CRC.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "zip/ArchiveFile.h"
 #include "zip/EntryDecoder.h"
 #include "zip/TraditionalDecryptor.h"
 #include "zip/WinZipAes.h"
@@ -21,15 +20,15 @@ class EntryReader {
 public:
     // True for the methods this reader can undo: those of EntryDecoder; no encryption,
     // traditional PKWARE or WinZip AES.
-    static bool CanRead(const zip_stat_t& stat);
+    static bool CanRead(const ZipDirectoryEntry& headers);
 
-    // `headers` are the entry's own headers, read from the archive (ZipDirectory.h). Raises
-    // CZipException(badPassword) when the entry is encrypted and the password is empty or fails
-    // the entry's check. `engineStream` decodes the methods left to the engine host; it
+    // `headers` are the entry's own headers, read from `file` (ZipDirectory.h), which outlives
+    // the reader. Raises CZipException(badZipFile) when the entry's data cannot be found in the
+    // file, and CZipException(badPassword) when the entry is encrypted and the password is empty
+    // or fails the entry's check. `engineStream` decodes the methods left to the engine host; it
     // outlives the reader.
-    EntryReader(zip_t* zip, std::uint64_t index, const zip_stat_t& stat,
-                const ZipDirectoryEntry& headers, const std::string& password,
-                const std::string& archivePath, EngineStream& engineStream);
+    EntryReader(const ArchiveFile& file, const ZipDirectoryEntry& headers,
+                const std::string& password, EngineStream& engineStream);
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
     ~EntryReader();
@@ -45,11 +44,11 @@ private:
     void StartTraditional(const std::string& password);
     void CheckContent() const;
 
-    zip_file_t* m_file = nullptr;
-    zip_stat_t m_stat;
-    std::uint64_t m_size;  // what the content must come to (HeldUncompressedSize)
-    std::string m_archivePath;
-    std::uint64_t m_dataLeft;  // data bytes, encryption included, not yet read from libzip
+    const ArchiveFile& m_file;
+    const ZipDirectoryEntry& m_headers;
+    std::uint64_t m_size;      // what the content must come to (HeldUncompressedSize)
+    std::uint64_t m_dataAt;    // where the data not yet read starts in the file
+    std::uint64_t m_dataLeft;  // data bytes, encryption included, not yet read
     std::unique_ptr<WinZipAesDecryptor> m_aes;
     std::unique_ptr<TraditionalDecryptor> m_traditional;
     std::uint64_t m_encryptedLeft = 0;  // encrypted data bytes not yet read

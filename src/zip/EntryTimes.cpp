@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace tarnwick {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::uint16_t kNtfsTimesTag = 0x0001;
 constexpr std::int64_t kFiletimeStepsPerSecond = 10'000'000;
 constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
-std::uint64_t Little(const std::string& bytes, std::size_t at, int size) {
+std::uint64_t Little(std::string_view bytes, std::size_t at, int size) {
     std::uint64_t value = 0;
     for (int i = size - 1; i >= 0; --i) {
         value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
@@ -23,7 +23,7 @@ std::uint64_t Little(const std::string& bytes, std::size_t at, int size) {
 
 // After 4 reserved bytes, tagged attributes; tag 1 holds the modification, access and creation
 // times as Windows FILETIMEs.
-std::optional<std::time_t> NtfsTime(const std::string& field) {
+std::optional<std::time_t> NtfsTime(std::string_view field) {
     std::size_t at = 4;
     while (at + 4 <= field.size()) {
         const auto tag = static_cast<std::uint16_t>(Little(field, at, 2));
@@ -42,21 +42,34 @@ std::optional<std::time_t> NtfsTime(const std::string& field) {
 }
 
 // A flags byte, then the modification time when flag bit 0 is set: signed 32-bit seconds.
-std::optional<std::time_t> ExtendedTime(const std::string& field) {
+std::optional<std::time_t> ExtendedTime(std::string_view field) {
     if (field.size() < 5 || (field[0] & 1) == 0) return std::nullopt;
     return static_cast<std::time_t>(static_cast<std::int32_t>(Little(field, 1, 4)));
 }
 
+// The MS-DOS fields in local time; mktime decides whether summer time applies.
+std::time_t DosTime(std::uint16_t time, std::uint16_t date) {
+    std::tm local{};
+    local.tm_isdst = -1;
+    local.tm_year = ((date >> 9) & 127) + 80;
+    local.tm_mon = ((date >> 5) & 15) - 1;
+    local.tm_mday = date & 31;
+    local.tm_hour = (time >> 11) & 31;
+    local.tm_min = (time >> 5) & 63;
+    local.tm_sec = (time << 1) & 62;
+    return std::mktime(&local);
+}
+
 }  // namespace
 
-std::time_t ModificationTime(const ZipDirectoryEntry& entry, std::time_t dosTime) {
+std::time_t ModificationTime(const ZipDirectoryEntry& entry) {
     if (const auto ntfs = FindExtraField(entry.extra, kNtfsId)) {
         if (const auto time = NtfsTime(*ntfs)) return *time;
     }
     if (const auto extended = FindExtraField(entry.extra, kExtendedTimestampId)) {
         if (const auto time = ExtendedTime(*extended)) return *time;
     }
-    return dosTime;
+    return DosTime(entry.dosTime, entry.dosDate);
 }
 
 }  // namespace tarnwick

@@ -3,20 +3,10 @@
 #include <openssl/crypto.h>
 #include <zlib.h>
 
-#include <ctime>
-
 #include "zip/ZipException.h"
 
 namespace tarnwick {
 namespace {
-
-// The high byte of the entry's MS-DOS modification time, in local time as writers store it.
-std::uint8_t DosTimeHighByte(std::time_t mtime) {
-    std::tm local{};
-    localtime_r(&mtime, &local);
-    const unsigned dosTime = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2);
-    return static_cast<std::uint8_t>(dosTime >> 8);
-}
 
 std::uint32_t Crc32Step(std::uint32_t crc, std::uint8_t byte) {
     // zlib's crc32 pre- and post-inverts; the cipher wants the raw table step.
@@ -26,13 +16,12 @@ std::uint32_t Crc32Step(std::uint32_t crc, std::uint8_t byte) {
 }  // namespace
 
 TraditionalDecryptor::TraditionalDecryptor(const std::string& password, const std::uint8_t* header,
-                                           const zip_stat_t& stat) {
+                                           std::uint32_t crc, std::uint16_t dosTime) {
     for (const char c : password) UpdateKeys(static_cast<std::uint8_t>(c));
     std::uint8_t check = 0;
     for (std::size_t i = 0; i < kHeaderSize; ++i) check = DecryptByte(header[i]);
-    const bool crcMatches = (stat.valid & ZIP_STAT_CRC) && check == (stat.crc >> 24);
-    const bool timeMatches = (stat.valid & ZIP_STAT_MTIME) && check == DosTimeHighByte(stat.mtime);
-    if (!crcMatches && !timeMatches) throw CZipException(CZipException::badPassword);
+    if (check != (crc >> 24) && check != (dosTime >> 8))
+        throw CZipException(CZipException::badPassword);
 }
 
 TraditionalDecryptor::~TraditionalDecryptor() {

@@ -2,8 +2,6 @@
 // Traditional PKWARE decryption of one entry's data. Done here rather than by libzip, which
 // keeps copies of the password that it frees without wiping.
 
-#include <zip.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +15,9 @@ public:
 
     // Sets up the keys from the password and decrypts the 12-byte header in front of the data.
     // Raises CZipException(badPassword) when its check byte matches neither the entry's CRC nor
-    // its modification time (writers that stream use the time).
-    TraditionalDecryptor(const std::string& password, const std::uint8_t* header,
-                         const zip_stat_t& stat);
+    // its MS-DOS modification time (writers that stream use the time).
+    TraditionalDecryptor(const std::string& password, const std::uint8_t* header, std::uint32_t crc,
+                         std::uint16_t dosTime);
     TraditionalDecryptor(const TraditionalDecryptor&) = delete;
     TraditionalDecryptor& operator=(const TraditionalDecryptor&) = delete;
     ~TraditionalDecryptor();

@@ -1,12 +1,8 @@
 #include "zip/ZipDirectory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "zip/ZipException.h"
 
@@ -20,6 +16,10 @@ constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kAesExtraId = 0x9901;
+constexpr std::uint16_t kAesMethod = 99;
+constexpr std::uint16_t kFlagEncrypted = 1u << 0;
+constexpr std::uint16_t kFlagStrongEncryption = 1u << 6;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
@@ -33,7 +33,7 @@ constexpr std::uint64_t kLow32 = 0xFFFFFFFF;
     throw CZipException(CZipException::badZipFile);
 }
 
-std::uint64_t Little(const std::string& bytes, std::size_t at, int size) {
+std::uint64_t Little(std::string_view bytes, std::size_t at, int size) {
     if (at + static_cast<std::size_t>(size) > bytes.size()) NotAZip();
     std::uint64_t value = 0;
     for (int i = size - 1; i >= 0; --i) {
@@ -41,46 +41,6 @@ std::uint64_t Little(const std::string& bytes, std::size_t at, int size) {
     }
     return value;
 }
-
-class ArchiveFile {
-public:
-    explicit ArchiveFile(const std::string& path) : m_path(path) {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
-            const int error = errno;
-            if (m_fd >= 0) ::close(m_fd);
-            throw CFileException("Cannot open", path, error);
-        }
-        m_size = static_cast<std::uint64_t>(info.st_size);
-    }
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-    ~ArchiveFile() { ::close(m_fd); }
-
-    std::uint64_t Size() const { return m_size; }
-
-    // Exactly `size` bytes at `offset`; fewer only past the end of the file.
-    std::string Read(std::uint64_t offset, std::size_t size) const {
-        std::string bytes(size, '\0');
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n =
-                ::pread(m_fd, bytes.data() + got, size - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw CFileException("Cannot read", m_path, errno);
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    std::uint64_t m_size = 0;
-};
 
 struct EndRecord {
     std::uint64_t entries;
@@ -117,7 +77,7 @@ EndRecord FindEnd(const ArchiveFile& file) {
 }
 
 // Replaces the 32-bit fields that say "see the Zip64 field" by their Zip64 values, in order.
-void ApplyZip64(const std::string& extra, std::initializer_list<std::uint64_t*> fields) {
+void ApplyZip64(std::string_view extra, std::initializer_list<std::uint64_t*> fields) {
     const auto zip64 = FindExtraField(extra, kZip64ExtraId);
     std::size_t at = 0;
     for (std::uint64_t* field : fields) {
@@ -176,22 +136,46 @@ void ReadLocalHeader(const ArchiveFile& file, ZipDirectoryEntry& entry) {
     entry.localUncompressedSize = uncompressed;
 }
 
-ZipDirectoryEntry ParseCentralRecord(const std::string& directory, std::size_t& at) {
+// An AES entry's field: version, vendor "AE", strength, then the entry's own method. A strength
+// or vendor we do not know leaves the entry's encryption unknown, so it is declined by name.
+void ApplyAesField(ZipDirectoryEntry& entry) {
+    const auto field = FindExtraField(entry.extra, kAesExtraId);
+    if (!field || field->size() < 7) NotAZip();
+    const std::uint64_t strength = Little(*field, 4, 1);
+    const bool known = field->substr(2, 2) == "AE" && strength >= 1 && strength <= 3;
+    entry.encryption = known ? static_cast<std::uint16_t>(ZIP_EM_AES_128 + strength - 1)
+                             : static_cast<std::uint16_t>(ZIP_EM_UNKNOWN);
+    entry.method = static_cast<std::uint16_t>(Little(*field, 5, 2));
+}
+
+std::uint16_t EncryptionOf(std::uint16_t flags) {
+    if (!(flags & kFlagEncrypted)) return ZIP_EM_NONE;
+    return flags & kFlagStrongEncryption ? ZIP_EM_UNKNOWN : ZIP_EM_TRAD_PKWARE;
+}
+
+ZipDirectoryEntry ParseCentralRecord(std::string_view directory, std::size_t& at) {
     if (Little(directory, at, 4) != kCentralSignature) NotAZip();
     ZipDirectoryEntry entry;
     entry.host = static_cast<std::uint8_t>(Little(directory, at + 5, 1));
     entry.flags = static_cast<std::uint16_t>(Little(directory, at + 8, 2));
+    entry.method = static_cast<std::uint16_t>(Little(directory, at + 10, 2));
+    entry.dosTime = static_cast<std::uint16_t>(Little(directory, at + 12, 2));
+    entry.dosDate = static_cast<std::uint16_t>(Little(directory, at + 14, 2));
+    entry.crc = static_cast<std::uint32_t>(Little(directory, at + 16, 4));
     entry.compressedSize = Little(directory, at + 20, 4);
     entry.uncompressedSize = Little(directory, at + 24, 4);
     const std::size_t nameSize = Little(directory, at + 28, 2);
     const std::size_t extraSize = Little(directory, at + 30, 2);
     const std::size_t commentSize = Little(directory, at + 32, 2);
+    entry.externalAttributes = static_cast<std::uint32_t>(Little(directory, at + 38, 4));
     entry.localOffset = Little(directory, at + 42, 4);
     const std::size_t nameAt = at + kCentralSize;
     if (nameAt + nameSize + extraSize + commentSize > directory.size()) NotAZip();
     entry.rawName = directory.substr(nameAt, nameSize);
     entry.extra = directory.substr(nameAt + nameSize, extraSize);
     ApplyZip64(entry.extra, {&entry.uncompressedSize, &entry.compressedSize, &entry.localOffset});
+    entry.encryption = EncryptionOf(entry.flags);
+    if (entry.method == kAesMethod) ApplyAesField(entry);
     at = nameAt + nameSize + extraSize + commentSize;
     return entry;
 }
@@ -204,7 +188,7 @@ std::uint64_t HeldUncompressedSize(const ZipDirectoryEntry& entry) {
     return (local & kLow32) == (central & kLow32) ? std::min(local, central) : central;
 }
 
-std::optional<std::string> FindExtraField(const std::string& extra, std::uint16_t id) {
+std::optional<std::string_view> FindExtraField(std::string_view extra, std::uint16_t id) {
     std::size_t at = 0;
     while (at + 4 <= extra.size()) {
         const auto fieldId = static_cast<std::uint16_t>(Little(extra, at, 2));
@@ -216,14 +200,15 @@ std::optional<std::string> FindExtraField(const std::string& extra, std::uint16_
     return std::nullopt;
 }
 
-ZipDirectory ReadZipDirectory(const std::string& path) {
-    const ArchiveFile file(path);
+ZipDirectory ReadZipDirectory(const ArchiveFile& file) {
     const EndRecord end = FindEnd(file);
     if (end.offset + end.size > file.Size() || end.size > file.Size()) NotAZip();
     ZipDirectory directory;
     directory.offset = end.offset;
     directory.size = end.size;
-    const std::string bytes = file.Read(end.offset, static_cast<std::size_t>(end.size));
+    directory.bytes = std::make_shared<const std::string>(
+        file.Read(end.offset, static_cast<std::size_t>(end.size)));
+    const std::string_view bytes = *directory.bytes;
     std::size_t at = 0;
     // Each record takes at least 46 bytes, so a count beyond that is not believed.
     directory.entries.reserve(

@@ -1,0 +1,33 @@
+#pragma once
+// An archive open for reading at any offset: the central directory, local headers and entry
+// data are all read through one descriptor, with pread, so readers never share a file position.
+
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+class ArchiveFile {
+public:
+    // Raises CFileException ("Cannot open") when the file cannot be opened.
+    explicit ArchiveFile(const std::string& path);
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile();
+
+    const std::string& Path() const { return m_path; }
+    std::uint64_t Size() const { return m_size; }
+
+    // Up to `size` bytes at `offset` into `buffer`; fewer only past the end of the file. Raises
+    // CFileException ("Cannot read").
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
+    // The same, as a string.
+    std::string Read(std::uint64_t offset, std::size_t size) const;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+}  // namespace tarnwick
