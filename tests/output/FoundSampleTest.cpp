@@ -59,7 +59,7 @@ std::vector<SampleRow> Rows() {
         {"Rar5EmptyAndDotNamesCostTheirEntries",
          "rar5-empty-and-dot-names.rar",
          kOkOnly,
-         {"rar5-empty-and-dot-names.rar - the file header is corrupt", "Invalid file name .\n", "Invalid file name ..\n",
+         {"Invalid file name \n", "Invalid file name .\n", "Invalid file name ..\n",
           "Invalid file name ../escape_r5.txt"}},
         {"ZipNameComponentOf300BytesCostsItsEntry",
          "zip-300-byte-name.zip",

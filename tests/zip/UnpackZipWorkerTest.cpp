@@ -153,8 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bzlib library data error. (entry \"data.bin\")"},
         FailureCase{"notzip.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
         FailureCase{"empty.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
-        FailureCase{"7z-ppmd-damaged.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
-        FailureCase{"ppmd-bad-order.zip", "", UWM_JOB_DONE, "Damaged or not a zip file."},
+        FailureCase{"7z-ppmd-damaged.zip", "", UWM_JOB_DONE,
+                    "Damaged or not a zip file. (entry \"sub/repeats.bin\")"},
+        FailureCase{"ppmd-bad-order.zip", "", UWM_JOB_DONE,
+                    "Damaged or not a zip file. (entry \"sub/repeats.bin\")"},
         FailureCase{"unknown-method.zip", "", UWM_JOB_DONE,
                     "These entries were not unpacked: packed.txt (compression or encryption "
                     "method not supported)"}),
