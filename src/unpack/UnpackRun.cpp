@@ -77,9 +77,8 @@ public:
                        int newFile) { m_olderFiles.MakeWay(folder, name, fullPath, newFile); });
             m_space.emplace(*m_writer, m_request.settings.freeSpace, m_request.outputBytes);
             if (TwoWorkers(m_request.settings)) {
-                m_second.emplace(*m_writer, [](const OutputFailure& failure) {
-                    return EndsTheRun(failure);
-                });
+                m_second.emplace(*m_writer,
+                                 [](const OutputFailure& failure) { return EndsTheRun(failure); });
             }
         } catch (const OutputError& error) {
             Refuse(error.Failure(), {});
