@@ -27,6 +27,7 @@
 #include "rar/EngineProcess.h"
 #include "rar/EngineRegistry.h"
 #include "rar/EngineSandbox.h"
+#include "support/CancelLater.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -197,16 +198,7 @@ protected:
         JobState job;
         job.sourcePath = archive;
         RecordingSink sink(job);
-        std::chrono::steady_clock::time_point cancelled;
-        std::jthread cancel([&](std::stop_token stop) {
-            const auto until = std::chrono::steady_clock::now() + cancelAfter;
-            while (!stop.stop_requested() && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(5ms);
-            }
-            if (stop.stop_requested()) return;
-            cancelled = std::chrono::steady_clock::now();
-            job.cancelRequested = true;
-        });
+        CancelLater cancel(job, cancelAfter);
         DriverSettings settings;
         settings.stallLimit = stallLimit;
         // a fake reads any archive itself, volume sets too
@@ -216,10 +208,8 @@ protected:
         settings.engineOverride = &fake;
         UnpackRarWorkerWithSettings(job, sink, settings);
         const auto ended = std::chrono::steady_clock::now();
-        cancel.request_stop();
-        cancel.join();
-        fromCancelToEnd =
-            job.cancelRequested ? ended - cancelled : std::chrono::steady_clock::duration{};
+        const auto fromCancel = cancel.Stop(ended);
+        fromCancelToEnd = fromCancel;
         EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
         return job.errors;
     }

@@ -19,6 +19,7 @@
 #include "rar/EngineHost.h"
 #include "rar/EngineRegistry.h"
 #include "rar/EngineWire.h"
+#include "support/CancelLater.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -164,16 +165,7 @@ protected:
         JobState job;
         job.sourcePath = m_archive;
         RecordingSink sink(job);
-        std::chrono::steady_clock::time_point cancelled;
-        std::jthread cancel([&](std::stop_token stop) {
-            const auto until = std::chrono::steady_clock::now() + cancelAfter;
-            while (!stop.stop_requested() && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(5ms);
-            }
-            if (stop.stop_requested()) return;
-            cancelled = std::chrono::steady_clock::now();
-            job.cancelRequested = true;
-        });
+        CancelLater cancel(job, cancelAfter);
         DriverSettings settings;
         settings.stallLimit = stallLimit;
         const RarEngineKind talker{
@@ -182,12 +174,10 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         UnpackRarWorkerWithSettings(job, sink, settings);
         const auto ended = std::chrono::steady_clock::now();
-        cancel.request_stop();
-        cancel.join();
+        const auto fromCancel = cancel.Stop(ended);
         EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
         EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "an engine host outlived its job";
-        return {job.errors, ended - started,
-                job.cancelRequested ? ended - cancelled : std::chrono::steady_clock::duration{}};
+        return {job.errors, ended - started, fromCancel};
     }
 
     std::string NotReadToEnd() const {
