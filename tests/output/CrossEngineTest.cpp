@@ -403,15 +403,7 @@ std::vector<Row> Rows() {
         {"OlderFileKeptWhenTheEntryFails",
          {FixtureEntry{"bad.txt", std::string(100000, 'n'), Type::File, "", 0, true}},
          {},
-         [](Unpacked& run, Format format) {
-             WriteFile(run.dest / "bad.txt", "older");
-             // libarchive 3.6 passes a stored RAR 5.0 entry whose checksum fails (so does
-             // bsdtar; unar and 7-Zip refuse it): there the entry fails by ending early
-             if (format == Format::Rar5) {
-                 const fs::path archive = run.dest / run.archive;
-                 fs::resize_file(archive, fs::file_size(archive) - 50000);
-             }
-         },
+         [](Unpacked& run, Format) { WriteFile(run.dest / "bad.txt", "older"); },
          [](const Unpacked& run, Format) {
              EXPECT_FALSE(run.job.errors.empty());
              EXPECT_EQ(ReadFile(run.dest / "bad.txt"), "older");
@@ -420,7 +412,7 @@ std::vector<Row> Rows() {
         {"DamagedEntryCostsThatEntryAndIsNamed",
          {FixtureEntry{"bad.txt", std::string(100000, 'n'), Type::File, "", 0, true},
           file("after.txt", "after")},
-         {{Format::Rar5, "libarchive 3.6 passes a stored RAR 5.0 entry whose checksum fails"}},
+         {},
          {},
          [](const Unpacked& run, Format) {
              ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
