@@ -45,7 +45,7 @@ FolderHandle DiskWriter::ParentOf(const OutputPath& path) {
 std::unique_ptr<PendingFile> DiskWriter::BeginFile(const OutputPath& path,
                                                    const EntryAttributes& attributes) {
     return std::make_unique<PendingFile>(
-        ParentOf(path), path.components.back(), path.fullPath, attributes,
+        ParentOf(path), path.components.back(), path.fullPath, attributes, m_written,
         [this](int folder, const std::string& name, const std::string& fullPath, int newFile) {
             MakeWayFor(folder, name, fullPath, newFile);
         });
@@ -146,12 +146,12 @@ std::int64_t DiskWriter::CopyFile(const OutputPath& path, std::string_view sourc
 
 void DiskWriter::MakeWayFor(int folder, const std::string& name, const std::string& fullPath,
                             int newFile) {
-    if (newFile >= 0) m_written.Note(newFile);
     struct stat there {};
-    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        m_written.Contains(there)) {
-        return;  // an archive may hold a name twice: the later entry simply replaces the earlier
+    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        return;  // nothing in the way
     }
+    // an archive may hold a name twice: the later entry simply replaces the earlier
+    if (m_written.Contains(there)) return;
     if (m_makeWay) m_makeWay(folder, name, fullPath, newFile);
 }
 

@@ -41,8 +41,8 @@ struct OutputPath {
 class DiskWriter {
 public:
     // An empty destination is the current folder. Raises OutputError when it cannot be opened.
-    // `makeWay` (may be empty) runs before every file, link and copy takes its name, on the
-    // thread that writes it, unless the name holds a file this writer wrote.
+    // `makeWay` (may be empty) runs before a file, link or copy takes a name that something
+    // holds, on the thread that writes it, unless that is a file this writer wrote.
     explicit DiskWriter(std::string destination, MakeWay makeWay = {});
 
     const std::string& Destination() const { return m_folders.Destination(); }
@@ -91,8 +91,8 @@ private:
     // The regular file this job wrote under `sourceName`, or LinkSource raised for `path`.
     WrittenFile FindWrittenFile(const OutputPath& path, std::string_view sourceName,
                                 const PathPolicy& policy);
-    // The writer's MakeWay: notes `newFile` as written, then lets the owner's hook make way
-    // unless the name holds a file of this writer's.
+    // The writer's MakeWay: lets the owner's hook make way when the name holds something other
+    // than a file of this writer's.
     void MakeWayFor(int folder, const std::string& name, const std::string& fullPath, int newFile);
     // Renames the link made under `temporary` to the entry's name, once the way is made;
     // `newFile` is what it leads to, open for reading, or -1 for a symbolic link.

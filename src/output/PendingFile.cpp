@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,17 +59,22 @@ std::string TemporaryName() {
 }
 
 PendingFile::PendingFile(FolderHandle folder, std::string name, std::string targetPath,
-                         const EntryAttributes& attributes, MakeWay makeWay)
+                         const EntryAttributes& attributes, WrittenFiles& written, MakeWay makeWay)
     : m_folder(std::move(folder)),
       m_name(std::move(name)),
       m_targetPath(std::move(targetPath)),
       m_attributes(attributes),
+      m_written(written),
       m_makeWay(std::move(makeWay)) {
+    const mode_t mode = m_attributes.permissions & 0777;
+    if (CanNameUnnamedFiles()) {
+        m_file = ::openat(m_folder->Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    }
+    // a file system without unnamed files takes a temporary name instead
     for (int attempt = 0; attempt < kNameAttempts && m_file < 0; ++attempt) {
         m_temporary = TemporaryName();
         m_file = ::openat(m_folder->Get(), m_temporary.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          m_attributes.permissions & 0777);
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_file < 0 && errno != EEXIST) break;
     }
     if (m_file < 0) RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
@@ -77,7 +83,8 @@ PendingFile::PendingFile(FolderHandle folder, std::string name, std::string targ
 PendingFile::~PendingFile() {
     if (m_file < 0) return;
     ::close(m_file);
-    ::unlinkat(m_folder->Get(), m_temporary.c_str(), 0);
+    // an unnamed file goes with its last descriptor
+    if (!m_temporary.empty()) ::unlinkat(m_folder->Get(), m_temporary.c_str(), 0);
 }
 
 void PendingFile::Write(const char* data, std::size_t size) {
@@ -100,24 +107,55 @@ std::int64_t PendingFile::CopyFrom(int source) {
     return status.st_size;
 }
 
+bool PendingFile::LinkAs(const std::string& name) const {
+    return ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(m_file)).c_str(), m_folder->Get(),
+                    name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 void PendingFile::Commit() {
     if (m_attributes.modified) {
         // best effort, as for every unpacker: a file system without the range keeps its own
         const timespec times[2] = {{0, UTIME_OMIT}, *m_attributes.modified};
         ::futimens(m_file, times);
     }
-    if (m_makeWay) m_makeWay(m_folder->Get(), m_name, m_targetPath, m_file);
+    m_written.Note(m_file);
+    // an unnamed file takes a free name at once; a taken one is first made way for, then
+    // replaced by a rename
+    bool named = false;
+    if (m_temporary.empty()) {
+        named = LinkAs(m_name);
+        if (!named && errno != EEXIST)
+            RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
+    }
+    if (!named) {
+        if (m_makeWay) m_makeWay(m_folder->Get(), m_name, m_targetPath, m_file);
+        for (int attempt = 0; attempt < kNameAttempts && m_temporary.empty(); ++attempt) {
+            const std::string temporary = TemporaryName();
+            if (LinkAs(temporary)) {
+                m_temporary = temporary;
+            } else if (errno != EEXIST) {
+                RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
+            }
+        }
+        if (m_temporary.empty()) RaiseOutputError(OutputStep::CreateFile, m_targetPath, EEXIST);
+    }
     const int file = std::exchange(m_file, -1);
     const bool closed = ::close(file) == 0;
     // a close that fails lost data; a rename that fails could not give the data its name (too
     // long, a folder there)
-    if (!closed ||
-        ::renameat(m_folder->Get(), m_temporary.c_str(), m_folder->Get(), m_name.c_str()) != 0) {
+    if (!closed || (!named && ::renameat(m_folder->Get(), m_temporary.c_str(), m_folder->Get(),
+                                         m_name.c_str()) != 0)) {
         const int error = errno;
-        ::unlinkat(m_folder->Get(), m_temporary.c_str(), 0);
+        ::unlinkat(m_folder->Get(), named ? m_name.c_str() : m_temporary.c_str(), 0);
         RaiseOutputError(closed ? OutputStep::CreateFile : OutputStep::WriteFile, m_targetPath,
                          error);
     }
+}
+
+bool CanNameUnnamedFiles() {
+    // an unnamed file is given its name through its descriptor's entry in /proc
+    static const bool procMounted = ::access("/proc/self/fd", F_OK) == 0;
+    return procMounted;
 }
 
 }  // namespace tarnwick

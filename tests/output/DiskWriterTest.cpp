@@ -54,9 +54,11 @@ TEST(DiskWriter, AFileReplacesItsTargetOnlyWhenCommitted) {
     {
         auto file = writer.BeginFile(writer.Resolve("a.txt", kPolicy), {});
         file->Write("after", 5);
-        // the data waits beside its target, under another name
-        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 2);
-    }  // abandoned: the temporary goes, the old file stays
+        // the data waits unnamed, or beside its target under another name
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}),
+                  CanNameUnnamedFiles() ? 1 : 2);
+        EXPECT_EQ(Read(temp / "a.txt"), "before");
+    }  // abandoned: the new data goes, the old file stays
     EXPECT_EQ(Read(temp / "a.txt"), "before");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
     Write(writer, "a.txt", "after");
