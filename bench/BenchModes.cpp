@@ -37,6 +37,15 @@ void PrepareUnpackWithPassword(JobState& job, const std::string& archive) {
     if (const char* password = std::getenv("TARNWICK_BENCH_PASSWORD")) job.password = password;
 }
 
+// $TARNWICK_BENCH_WORKERS sets how many threads write the files (1: the reading thread alone),
+// to compare counts on one machine; unset, the program's own choice.
+void UnpackZipOnWorkers(JobState& job, JobSink& sink) {
+    OutputSettings output;
+    if (const char* workers = std::getenv("TARNWICK_BENCH_WORKERS"))
+        output.workers = std::atoi(workers);
+    UnpackZipWorkerWithOutput(job, sink, output);
+}
+
 void PrepareCreate(JobState& job, const std::string& source) {
     job.sourcePath = source;
     job.createZip = true;
@@ -46,7 +55,8 @@ void PrepareCreate(JobState& job, const std::string& source) {
 }
 
 constexpr BenchMode kModes[] = {
-    {"unpack-zip", "a .zip archive (unpacked beside itself)", PrepareUnpack, UnpackZipWorker},
+    {"unpack-zip", "a .zip archive (unpacked beside itself); $TARNWICK_BENCH_WORKERS threads write",
+     PrepareUnpack, UnpackZipOnWorkers},
     {"create-zip", "a file or folder (archive written beside it)", PrepareCreate, CreateZipWorker},
     {"unpack-rar", "a .rar archive or any volume of a set (unpacked beside it)", PrepareUnpack,
      UnpackRarWorker},

@@ -9,7 +9,7 @@
 #include "output/DiskWriter.h"
 #include "unpack/OlderFiles.h"
 #include "unpack/RunSpace.h"
-#include "unpack/WriterThread.h"
+#include "unpack/WriterPool.h"
 
 namespace tarnwick {
 namespace {
@@ -59,9 +59,12 @@ void HoldToDeclaredSize(const SourceEntry& entry, const std::string& fullPath, s
                          " bytes its header declares");
 }
 
-bool TwoWorkers(const OutputSettings& settings) {
-    if (settings.workers > 0) return settings.workers > 1;
-    return std::thread::hardware_concurrency() > 1;
+// How many threads write files beside the reading thread; 0: the reading thread writes them.
+int WritingThreads(const OutputSettings& settings) {
+    const int workers = settings.workers > 0                      ? settings.workers
+                        : std::thread::hardware_concurrency() > 1 ? 2
+                                                                  : 1;
+    return workers > 1 ? workers : 0;
 }
 
 class Run final : public SourceStart {
@@ -76,9 +79,9 @@ public:
                 [this](int folder, const std::string& name, const std::string& fullPath,
                        int newFile) { m_olderFiles.MakeWay(folder, name, fullPath, newFile); });
             m_space.emplace(*m_writer, m_request.settings.freeSpace, m_request.outputBytes);
-            if (TwoWorkers(m_request.settings)) {
-                m_second.emplace(*m_writer,
-                                 [](const OutputFailure& failure) { return EndsTheRun(failure); });
+            if (const int threads = WritingThreads(m_request.settings); threads > 0) {
+                m_writers.emplace(*m_writer, threads,
+                                  [](const OutputFailure& failure) { return EndsTheRun(failure); });
             }
         } catch (const OutputError& error) {
             Refuse(error.Failure(), {});
@@ -159,7 +162,7 @@ private:
                         return read;
                     break;
                 case EntryKind::File:
-                    if (m_second) return HandOver(source, entry, path);
+                    if (m_writers) return HandOver(source, entry, path);
                     if (const Outcome read = WriteFile(source, entry, path); read != Outcome::Ok)
                         return read;
                     break;
@@ -200,34 +203,34 @@ private:
         return Outcome::Ok;
     }
 
-    // The second worker writes the file while this thread reads the entry's bytes, and goes on
+    // A writing thread writes the file while this thread reads the entry's bytes, and goes on
     // with the next entry; the file is placed once its entry's checks have passed.
     Outcome HandOver(EntrySource& source, const SourceEntry& entry, const OutputPath& path) {
         if (Settle(false) == Outcome::Fatal) return Outcome::Fatal;
-        m_second->Begin(entry, path, AttributesOf(entry));
+        m_writers->Begin(entry, path, AttributesOf(entry));
         Outcome outcome = Outcome::Ok;
         try {
             outcome = ReadEntry(source, entry, path, [&](const char* data, std::size_t size) {
-                m_second->Write(data, size);
+                m_writers->Write(data, size);
             });
         } catch (...) {
-            m_second->Abandon();
+            m_writers->Abandon();
             throw;
         }
         if (outcome != Outcome::Ok) {
-            m_second->Abandon();
+            m_writers->Abandon();
             return outcome;
         }
-        m_second->Commit();
+        m_writers->Commit();
         return Outcome::Ok;
     }
 
-    // Tells the events, in archive order, what became of the files the second worker has
+    // Tells the events, in archive order, what became of the files the writing threads have
     // finished; of every file handed over when `all`. Fatal when one of them ended the run.
     Outcome Settle(bool all) {
-        if (!m_second) return Outcome::Ok;
+        if (!m_writers) return Outcome::Ok;
         Outcome outcome = Outcome::Ok;
-        for (const auto& done : m_second->TakeDone(all)) {
+        for (const auto& done : m_writers->TakeDone(all)) {
             if (!done.failure) {
                 Placed(done.fullPath);
             } else if (Report(*done.failure, done.entry) == Outcome::Fatal) {
@@ -263,7 +266,7 @@ private:
         m_request.events.Written(fullPath);
     }
 
-    // After what the second worker had before it, which may have ended the run already.
+    // After what the writing threads had before it, which may have ended the run already.
     Outcome Refuse(const OutputFailure& failure, const SourceEntry& entry) {
         if (Settle(true) == Outcome::Fatal) return Outcome::Fatal;
         return Report(failure, entry);
@@ -280,10 +283,10 @@ private:
     // What every run ends with, whatever ended it.
     void WindUp() {
         if (!m_writer) return;
-        if (m_second) {
+        if (m_writers) {
             // files read to their end before a cancel are placed, as with one worker
             Settle(true);
-            m_second.reset();
+            m_writers.reset();
         }
         m_result.cancelled = Stopped();
         if (m_result.cancelled) m_writer->RemoveEmptyFoldersMade();
@@ -295,7 +298,7 @@ private:
     OlderFiles m_olderFiles;
     std::optional<DiskWriter> m_writer;
     std::optional<RunSpace> m_space;
-    std::optional<WriterThread> m_second;  // the second worker, when there is one
+    std::optional<WriterPool> m_writers;  // the writing threads, when there are any
     std::vector<char> m_buffer = std::vector<char>(kBlockSize);
     bool m_stopped = false;  // the events asked to stop
     UnpackResult m_result;

@@ -34,8 +34,9 @@ namespace tarnwick {
 struct OutputSettings {
     FreeSpaceProbe freeSpace = nullptr;  // null asks statvfs
     TrashSettings trash = {};
-    // How many threads write an archive's entries: 1, or 2 (a second one writes whole files
-    // while the first reads the next entry). 0: 2 on a machine with two cores or more.
+    // How many threads write an archive's files: 1, the thread that reads the entries; or N
+    // beside it, each writing whole files while it reads the next entry. 0: 2 on a machine with
+    // two cores or more.
     int workers = 0;
 };
 

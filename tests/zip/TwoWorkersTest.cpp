@@ -14,6 +14,7 @@
 #include "support/CancellingSink.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
+#include "support/TestTrash.h"
 #include "support/TreeFiles.h"
 #include "zip/UnpackZipWorker.h"
 
@@ -97,14 +98,45 @@ TEST(TwoWorkers, UnpackTheTreeOneWorkerUnpacks) {
     const fs::path archive = MakeArchive(temp);
     if (archive.empty()) GTEST_SKIP() << "Info-ZIP zip is not installed";
     const Outcome one = UnpackOn(1, archive, temp / "one", 0);
-    const Outcome two = UnpackOn(2, archive, temp / "two", 0);
     EXPECT_TRUE(one.errors.empty());
-    EXPECT_TRUE(two.errors.empty());
-    EXPECT_EQ(two.resultPath.substr((temp / "two").string().size()),
-              one.resultPath.substr((temp / "one").string().size()));
     const auto tree = TreeBelow(temp / "one/tree");
     EXPECT_EQ(tree.size(), TreeBelow(temp / "tree").size());  // nothing left out
-    EXPECT_EQ(TreeBelow(temp / "two/tree"), tree);
+    for (const int workers : {2, 3}) {
+        const fs::path folder = temp / ("on" + std::to_string(workers));
+        const Outcome more = UnpackOn(workers, archive, folder, 0);
+        EXPECT_TRUE(more.errors.empty()) << workers;
+        EXPECT_EQ(more.resultPath.substr(folder.string().size()),
+                  one.resultPath.substr((temp / "one").string().size()));
+        EXPECT_EQ(TreeBelow(folder / "tree"), tree) << workers;
+    }
+}
+
+// Files go to the writing threads by name, so one name met twice is written by one thread in
+// archive order: the later entry wins even right after a long first one, and a person's file of
+// that name goes to the Trash once.
+TEST(TwoWorkers, ANameMetTwiceEndsAsTheLaterEntryLeftIt) {
+    const TempFolder temp;
+    const fs::path archive = temp / "twice.zip";
+    const std::string script =
+        "import sys, warnings, zipfile\n"
+        "warnings.simplefilter('ignore')\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr('d/twice.txt', 'first' * 2000000)\n"
+        "    z.writestr('d/twice.txt', 'second')\n"
+        "    for i in range(300): z.writestr('d/f%03d' % i, 'x')\n";
+    ASSERT_EQ(std::system(("python3 -c \"" + script + "\" '" + archive.string() + "'").c_str()), 0);
+    for (const int workers : {1, 2, 3}) {
+        const fs::path folder = temp / ("on" + std::to_string(workers));
+        WriteFile(folder / "d/twice.txt", "mine");
+        const TestTrash trash(temp / ("trash" + std::to_string(workers)));
+        const Outcome run = UnpackOn(workers, archive, folder, 0);
+        EXPECT_TRUE(run.errors.empty()) << workers;
+        EXPECT_EQ(ReadFile(folder / "d/twice.txt").substr(0, 16), "second") << workers;
+        const auto trashed = trash.Content();
+        ASSERT_EQ(trashed.size(), 1u) << workers;
+        EXPECT_EQ(trashed.begin()->second, "mine") << workers;
+        EXPECT_EQ(NamesIn(folder / "d").size(), 301u) << workers;
+    }
 }
 
 TEST(TwoWorkers, CancelLeavesNothingOnEitherCount) {
