@@ -211,7 +211,13 @@ private:
         Outcome outcome = Outcome::Ok;
         try {
             outcome = ReadEntry(source, entry, path, [&](const char* data, std::size_t size) {
-                m_writers->Write(data, size);
+                if (size < kBlockSize / 2) return m_writers->Write(data, size);
+                // a large piece is handed over whole (it is m_buffer's), and reading goes on
+                // into a spare buffer
+                std::vector<char> piece = std::exchange(m_buffer, m_writers->SpareBuffer());
+                m_buffer.resize(kBlockSize);
+                piece.resize(size);
+                m_writers->Write(std::move(piece));
             });
         } catch (...) {
             m_writers->Abandon();

@@ -12,6 +12,9 @@ constexpr std::size_t kMostQueuedFiles = 256;
 // A batch goes to a busy thread once it holds this much; to an idle one at once.
 constexpr std::size_t kBatchBytes = 256 * 1024;
 constexpr std::size_t kBatchFiles = 32;
+// Buffers of large pieces go back to the reading thread; a few are enough to go round.
+constexpr std::size_t kSmallestSpareBuffer = 32 * 1024;
+constexpr std::size_t kMostSpareBuffers = 8;
 
 }  // namespace
 
@@ -42,6 +45,18 @@ void WriterLane::Begin(std::uint64_t order, const SourceEntry& entry, const Outp
 
 void WriterLane::Write(const char* data, std::size_t size) {
     Post({Step::Bytes, std::vector<char>(data, data + size), {}, {}, {}});
+}
+
+void WriterLane::Write(std::vector<char> bytes) {
+    Post({Step::Bytes, std::move(bytes), {}, {}, {}});
+}
+
+std::vector<char> WriterLane::SpareBuffer() {
+    const std::lock_guard lock(m_mutex);
+    if (m_spare.empty()) return {};
+    std::vector<char> buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    return buffer;
 }
 
 void WriterLane::Commit() {
@@ -104,6 +119,10 @@ void WriterLane::Run() {
             // what the last batch ended goes back in one step
             for (auto& done : m_ended) m_done.push_back(std::move(done));
             m_ended.clear();
+            for (auto& buffer : m_written) {
+                if (m_spare.size() < kMostSpareBuffers) m_spare.push_back(std::move(buffer));
+            }
+            m_written.clear();
             m_filesOpen -= std::exchange(m_filesEnded, 0);
             if (m_readerWaiting) m_room.notify_one();
             m_idle = true;
@@ -115,7 +134,12 @@ void WriterLane::Run() {
             m_queuedFiles = 0;
             if (m_readerWaiting) m_room.notify_one();
         }
-        for (auto& message : work) Take(message);
+        for (auto& message : work) {
+            Take(message);
+            if (message.bytes.capacity() >= kSmallestSpareBuffer) {
+                m_written.push_back(std::move(message.bytes));
+            }
+        }
         work.clear();
     }
     m_file.reset();  // an unfinished file goes now, on the thread that owned it

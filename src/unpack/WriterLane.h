@@ -56,6 +56,10 @@ public:
     void Begin(std::uint64_t order, const SourceEntry& entry, const OutputPath& path,
                const EntryAttributes& attributes);
     void Write(const char* data, std::size_t size);
+    // The same for bytes in a buffer of their own, handed over without a copy.
+    void Write(std::vector<char> bytes);
+    // A buffer whose bytes were written, to fill again; empty when none is spare.
+    std::vector<char> SpareBuffer();
     void Commit();
     // The entry failed while it was read: its file is removed and reported as dropped.
     void Abandon();
@@ -99,6 +103,7 @@ private:
     std::size_t m_queuedFiles = 0;
     std::size_t m_filesOpen = 0;  // handed over and not yet ended
     std::vector<Done> m_done;
+    std::vector<std::vector<char>> m_spare;  // buffers written, for the reading thread to reuse
     std::exception_ptr m_error;
     bool m_readerWaiting = false;
     bool m_stopping = false;
@@ -107,8 +112,9 @@ private:
     // The writing thread's own.
     std::unique_ptr<PendingFile> m_file;
     std::shared_ptr<const Done> m_current;
-    bool m_reported = false;    // the current file's report is made
-    std::vector<Done> m_ended;  // reports not yet handed back
+    bool m_reported = false;                   // the current file's report is made
+    std::vector<Done> m_ended;                 // reports not yet handed back
+    std::vector<std::vector<char>> m_written;  // buffers not yet handed back
     std::size_t m_filesEnded = 0;
 
     std::thread m_thread;

@@ -25,6 +25,8 @@ public:
     // As WriterLane's, for the one file open at a time.
     void Begin(const SourceEntry& entry, const OutputPath& path, const EntryAttributes& attributes);
     void Write(const char* data, std::size_t size) { m_lane->Write(data, size); }
+    void Write(std::vector<char> bytes) { m_lane->Write(std::move(bytes)); }
+    std::vector<char> SpareBuffer() { return m_lane->SpareBuffer(); }
     void Commit() { m_lane->Commit(); }
     void Abandon() { m_lane->Abandon(); }
 
