@@ -36,11 +36,7 @@ WriterLane::~WriterLane() {
 
 void WriterLane::Begin(std::uint64_t order, const SourceEntry& entry, const OutputPath& path,
                        const EntryAttributes& attributes) {
-    Post({Step::Begin,
-          {},
-          std::make_shared<const Done>(Done{order, entry, path.fullPath, {}, false}),
-          std::make_shared<const OutputPath>(path),
-          attributes});
+    Post({Step::Begin, {}, Done{order, entry, path.fullPath, {}, false}, path, attributes});
 }
 
 void WriterLane::Write(const char* data, std::size_t size) {
@@ -157,8 +153,7 @@ void WriterLane::Take(Message& message) {
         m_error = std::current_exception();
     }
     if (message.step == Step::Commit || message.step == Step::Abandon) {
-        if (!m_reported) Ended(std::nullopt, true);
-        m_current.reset();
+        if (m_current) Ended(std::nullopt, true);
         ++m_filesEnded;
     }
 }
@@ -167,8 +162,7 @@ void WriterLane::Handle(Message& message) {
     switch (message.step) {
         case Step::Begin:
             m_current = std::move(message.file);
-            m_reported = false;
-            if (!m_runEnded) m_file = m_writer.BeginFile(*message.path, message.attributes);
+            if (!m_runEnded) m_file = m_writer.BeginFile(message.path, message.attributes);
             return;
         case Step::Bytes:
             if (m_file) m_file->Write(message.bytes.data(), message.bytes.size());
@@ -188,11 +182,12 @@ void WriterLane::Handle(Message& message) {
 // and written no further.
 void WriterLane::Ended(std::optional<OutputFailure> failure, bool dropped) {
     m_file.reset();
-    Done done = *m_current;
+    if (!m_current) return;
+    Done done = std::move(*m_current);
+    m_current.reset();
     if (failure && m_endsTheRun(*failure)) m_runEnded = true;
     done.failure = std::move(failure);
     done.dropped = dropped;
-    m_reported = true;
     m_ended.push_back(std::move(done));
 }
 

@@ -74,9 +74,9 @@ private:
     enum class Step { Begin, Bytes, Commit, Abandon };
     struct Message {
         Step step;
-        std::vector<char> bytes;           // Bytes
-        std::shared_ptr<const Done> file;  // Begin: the entry and where it goes
-        std::shared_ptr<const OutputPath> path;
+        std::vector<char> bytes;  // Bytes
+        Done file;                // Begin: the entry and where it goes
+        OutputPath path;
         EntryAttributes attributes;
     };
 
@@ -111,8 +111,7 @@ private:
 
     // The writing thread's own.
     std::unique_ptr<PendingFile> m_file;
-    std::shared_ptr<const Done> m_current;
-    bool m_reported = false;                   // the current file's report is made
+    std::optional<Done> m_current;             // the open file's, until its report is made
     std::vector<Done> m_ended;                 // reports not yet handed back
     std::vector<std::vector<char>> m_written;  // buffers not yet handed back
     std::size_t m_filesEnded = 0;
