@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -108,6 +109,14 @@ std::int64_t PendingFile::CopyFrom(int source) {
 }
 
 bool PendingFile::LinkAs(const std::string& name) const {
+    // the descriptor itself where the kernel lets its opener link it (Linux 6.10 on), which
+    // spares resolving its entry in /proc
+    static std::atomic<bool> linksDescriptors{true};
+    if (linksDescriptors.load(std::memory_order_relaxed)) {
+        if (::linkat(m_file, "", m_folder->Get(), name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM) return false;
+        linksDescriptors = false;
+    }
     return ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(m_file)).c_str(), m_folder->Get(),
                     name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
