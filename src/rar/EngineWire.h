@@ -61,6 +61,13 @@ struct OpenRequest {
 // Writes one frame, whole, to a blocking socket. False when the other side has gone.
 bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload);
 
+// Writes two frames in one call, so that the other side, waiting for either, wakes once for both.
+struct FrameOut {
+    std::uint8_t kind = 0;
+    std::string_view payload;
+};
+bool WriteFramePair(int fd, FrameOut first, FrameOut second);
+
 std::string EncodeOpen(const OpenRequest& open);
 std::optional<OpenRequest> DecodeOpen(std::string_view payload);
 
