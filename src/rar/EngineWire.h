@@ -24,8 +24,11 @@ constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
 // outgrow kLongestFrame; the host takes it from the job, which it trusts, up to this.
 constexpr std::size_t kLongestOpenFrame = 1024 * 1024 * 1024;
 // The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
-// waits for the job between slots, which hands the processor straight over on a busy machine;
-// more slots let the two overlap but cost more wake-ups there (measured with tarnwick-bench).
+// waits only while the job copies a slot out, and decodes the next while the job's second worker
+// writes. 2 and 4 slots measured no faster (tarnwick-bench unpack-rar on 241 MB in one entry,
+// from one archive and from a 4-volume set, 21 runs each taking turns, load 3 on 2 cores: every
+// median between 0.53 and 0.63 s, none ahead on both), nor on many small entries, where the
+// wake-ups per entry, not the slots, set the pace.
 constexpr std::size_t kRingSlots = 1;
 constexpr std::size_t kSlotSize = 256 * 1024;
 constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
