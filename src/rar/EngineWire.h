@@ -26,9 +26,10 @@ constexpr std::size_t kLongestOpenFrame = 1024 * 1024 * 1024;
 // The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
 // waits only while the job copies a slot out, and decodes the next while the job's second worker
 // writes. 2 and 4 slots measured no faster (tarnwick-bench unpack-rar on 241 MB in one entry,
-// from one archive and from a 4-volume set, 21 runs each taking turns, load 3 on 2 cores: every
-// median between 0.53 and 0.63 s, none ahead on both), nor on many small entries, where the
-// wake-ups per entry, not the slots, set the pace.
+// from one archive and from a 4-volume set; eight rounds of 11 or 21 runs taking turns, load 3 on
+// 2 cores; the median of the rounds' medians, wall and CPU: 0.51 and 0.53 s with one slot, 0.50
+// and 0.53 s with two, 0.51 and 0.51 s with four, each count behind in some rounds), nor on many
+// small entries, where the wake-ups per entry, not the slots, set the pace.
 constexpr std::size_t kRingSlots = 1;
 constexpr std::size_t kSlotSize = 256 * 1024;
 constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
