@@ -12,8 +12,8 @@
 # Every unpacker reads the archives Info-ZIP made at its default level. TASKS (environment) picks
 # some of the tasks: any of pack-include pack-big pack-small pack-links unpack unpack-links
 # unpack-small unpack-empty (default: all). The links tasks use a copy of /usr/include with its
-# symbolic links (zip -y keeps them as links, as Tarnwick and bsdtar do); unpack-empty unpacks
-# 1,000,000 empty entries.
+# symbolic links that stay inside it (zip -y keeps them as links, as Tarnwick and bsdtar do);
+# unpack-empty unpacks 1,000,000 empty entries.
 set -euo pipefail
 tasks=" ${TASKS:-pack-include pack-big pack-small pack-links unpack unpack-links unpack-small unpack-empty} "
 wanted() { [[ $tasks == *" $1 "* ]]; }

@@ -6,7 +6,11 @@
 #             so the same machine always gives the same file). Machine code compresses about
 #             3:1 as real files do; random data would only measure copying.
 #   small/    100 folders of 1,000 one-byte files each: what packing holds per entry
-#   links/    a copy of /usr/include with its symbolic links, for packing and unpacking links
+#   links/    a copy of /usr/include with its symbolic links, for packing and unpacking links;
+#             links with an absolute target or a ../ in it are left out: the unpackers refuse
+#             a link that leads outside their destination (and 7-Zip every target that climbs,
+#             even within the tree), and a refusal stops the double-click program at its error
+#             box, so every tool unpacks the same tree without an error
 #   empty.zip 1,000,000 empty entries in 1,000 folders (Python's zipfile): what unpacking holds
 #             per entry
 #
@@ -45,6 +49,9 @@ if [ ! -d "$corpus/links" ]; then
     cp -a /usr/include "$corpus/links.partial"
     mv "$corpus/links.partial" "$corpus/links"
 fi
+# Also on a copy an earlier version of this script made with every link.
+find "$corpus/links" -type l \( -lname '/*' -o -lname '..' -o -lname '../*' -o -lname '*/..' \
+    -o -lname '*/../*' \) -delete
 if [ ! -f "$corpus/empty.zip" ]; then
     python3 - "$corpus/empty.zip.partial" <<'PY'
 import sys, zipfile

@@ -204,16 +204,21 @@ private:
                     [&](RarEngine& engine) { return engine.ReadData(space.subspan(filled), got); });
                 if (outcome == EngineOutcome::Ok) filled += std::min(got, space.size() - filled);
             } while (outcome == EngineOutcome::Ok && got > 0 && filled < space.size());
-            if (filled > 0) {
-                if (!SendVolume() ||
-                    !Send(wire::Reply::Data,
-                          wire::EncodeSlot({slot, static_cast<std::uint32_t>(filled)}))) {
-                    return false;
-                }
-                ++m_slotsInUse;
-                m_nextSlot = (slot + 1) % wire::kRingSlots;
+            const bool ended = outcome != EngineOutcome::Ok || got == 0;
+            if (filled == 0) return SendOutcome(outcome);
+            if (!SendVolume()) return false;
+            const std::string data = wire::EncodeSlot({slot, static_cast<std::uint32_t>(filled)});
+            ++m_slotsInUse;
+            m_nextSlot = (slot + 1) % wire::kRingSlots;
+            if (!ended) {
+                if (!Send(wire::Reply::Data, data)) return false;
+                continue;
             }
-            if (outcome != EngineOutcome::Ok || got == 0) return SendOutcome(outcome);
+            // the last slot and the stream's end in one write: the job sees both at once and
+            // hands the slot back with its next request instead of waking the host for it
+            const std::string end = wire::EncodeOutcome(outcome);
+            return wire::WriteFramePair(m_fd, {static_cast<std::uint8_t>(wire::Reply::Data), data},
+                                        {static_cast<std::uint8_t>(wire::Reply::Outcome), end});
         }
     }
 

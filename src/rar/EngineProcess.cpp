@@ -155,7 +155,13 @@ EngineOutcome EngineProcess::Fail(Wait wait) {
 }
 
 bool EngineProcess::Send(wire::Request request) {
-    return wire::WriteFrame(m_socket.Get(), static_cast<std::uint8_t>(request), {});
+    const auto kind = static_cast<std::uint8_t>(request);
+    // a slot kept at its stream's end goes back in the same write as the next request
+    if (std::exchange(m_slotHeld, false)) {
+        return wire::WriteFramePair(
+            m_socket.Get(), {static_cast<std::uint8_t>(wire::Request::Credit), {}}, {kind, {}});
+    }
+    return wire::WriteFrame(m_socket.Get(), kind, {});
 }
 
 EngineProcess::Parse EngineProcess::TakeFrame(Frame& frame) {
@@ -243,7 +249,14 @@ bool EngineProcess::SendInput() {
 
 bool EngineProcess::ReturnSlot() {
     m_pendingData = {};
-    return !std::exchange(m_slotHeld, false) || Send(wire::Request::Credit);
+    return !std::exchange(m_slotHeld, false) ||
+           wire::WriteFrame(m_socket.Get(), static_cast<std::uint8_t>(wire::Request::Credit), {});
+}
+
+bool EngineProcess::StreamEndsNext() {
+    if (m_end - m_begin < wire::kFrameHeader && !Receive()) return false;
+    return m_end - m_begin >= wire::kFrameHeader &&
+           m_buffer[m_begin] == static_cast<char>(wire::Reply::Outcome);
 }
 
 EngineOutcome EngineProcess::FinishStream() {
@@ -312,7 +325,10 @@ EngineOutcome EngineProcess::ReadData(std::span<char> buffer, std::size_t& got) 
     got = std::min(buffer.size(), m_pendingData.size());
     std::copy_n(m_pendingData.data(), got, buffer.data());
     m_pendingData.remove_prefix(got);
-    if (m_pendingData.empty() && !ReturnSlot()) return Fail(Wait::Lost);
+    // The slot goes back at once, so that the host fills it while the caller writes, unless
+    // the host has already ended the stream: it needs no slot before the next request then, and
+    // the Credit goes with that request instead of waking the host on its own.
+    if (m_pendingData.empty() && !StreamEndsNext() && !ReturnSlot()) return Fail(Wait::Lost);
     return EngineOutcome::Ok;
 }
 

@@ -78,6 +78,8 @@ private:
     bool SendInput();
     // Hands the slot held back to the host; false when the host has gone.
     bool ReturnSlot();
+    // Whether the next frame from the host, already here, ends the data stream.
+    bool StreamEndsNext();
     void Stop();
 
     const std::atomic<bool>& m_cancel;
@@ -95,7 +97,7 @@ private:
     std::size_t m_end = 0;
     const char* m_ring = nullptr;    // mapped read-only
     std::string_view m_pendingData;  // the part of the last slot the caller has not had
-    bool m_slotHeld = false;         // a slot whose Credit has not been sent
+    bool m_slotHeld = false;         // a slot whose Credit has not been sent (Send sends it)
     StreamInput m_input;
     std::vector<char> m_inputBuffer;
 };

@@ -2,9 +2,11 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
 #include <initializer_list>
 #include <limits>
+#include <span>
 
 namespace tarnwick::wire {
 namespace {
@@ -162,29 +164,54 @@ constexpr auto kLastOutcome = static_cast<std::uint8_t>(EngineOutcome::EngineLos
 
 }  // namespace
 
-bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload) {
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    unsigned char header[kFrameHeader] = {
-        kind, static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
-        static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
-    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(payload.data()), payload.size()}};
-    int first = 0;
-    while (first < 2) {
+namespace {
+
+// Writes every part, whole, to a blocking socket, however the kernel splits the write.
+bool WriteParts(int fd, std::span<iovec> parts) {
+    std::size_t first = 0;
+    while (first < parts.size()) {
         msghdr message{};
-        message.msg_iov = parts + first;
-        message.msg_iovlen = static_cast<std::size_t>(2 - first);
+        message.msg_iov = parts.data() + first;
+        message.msg_iovlen = parts.size() - first;
         // MSG_NOSIGNAL: a host that has gone must not take the job's program with it (SIGPIPE)
         const ssize_t wrote = ::sendmsg(fd, &message, MSG_NOSIGNAL);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0) return false;
         auto left = static_cast<std::size_t>(wrote);
-        while (first < 2 && left >= parts[first].iov_len) left -= parts[first++].iov_len;
-        if (first < 2) {
+        while (first < parts.size() && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+        if (first < parts.size()) {
             parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
             parts[first].iov_len -= left;
         }
     }
     return true;
+}
+
+using FrameHeader = std::array<unsigned char, kFrameHeader>;
+
+FrameHeader HeaderOf(std::uint8_t kind, std::size_t payloadSize) {
+    const auto size = static_cast<std::uint32_t>(payloadSize);
+    return {kind, static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+            static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
+}
+
+}  // namespace
+
+bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload) {
+    FrameHeader header = HeaderOf(kind, payload.size());
+    iovec parts[2] = {{header.data(), header.size()},
+                      {const_cast<char*>(payload.data()), payload.size()}};
+    return WriteParts(fd, parts);
+}
+
+bool WriteFramePair(int fd, FrameOut first, FrameOut second) {
+    FrameHeader headers[2] = {HeaderOf(first.kind, first.payload.size()),
+                              HeaderOf(second.kind, second.payload.size())};
+    iovec parts[4] = {{headers[0].data(), kFrameHeader},
+                      {const_cast<char*>(first.payload.data()), first.payload.size()},
+                      {headers[1].data(), kFrameHeader},
+                      {const_cast<char*>(second.payload.data()), second.payload.size()}};
+    return WriteParts(fd, parts);
 }
 
 std::string EncodeOpen(const OpenRequest& open) {

@@ -24,8 +24,12 @@ constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
 // outgrow kLongestFrame; the host takes it from the job, which it trusts, up to this.
 constexpr std::size_t kLongestOpenFrame = 1024 * 1024 * 1024;
 // The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
-// waits for the job between slots, which hands the processor straight over on a busy machine;
-// more slots let the two overlap but cost more wake-ups there (measured with tarnwick-bench).
+// waits only while the job copies a slot out, and decodes the next while the job's second worker
+// writes. 2 and 4 slots measured no faster (tarnwick-bench unpack-rar on 241 MB in one entry,
+// from one archive and from a 4-volume set; eight rounds of 11 or 21 runs taking turns, load 3 on
+// 2 cores; the median of the rounds' medians, wall and CPU: 0.51 and 0.53 s with one slot, 0.50
+// and 0.53 s with two, 0.51 and 0.51 s with four, each count behind in some rounds), nor on many
+// small entries, where the wake-ups per entry, not the slots, set the pace.
 constexpr std::size_t kRingSlots = 1;
 constexpr std::size_t kSlotSize = 256 * 1024;
 constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
@@ -60,6 +64,13 @@ struct OpenRequest {
 
 // Writes one frame, whole, to a blocking socket. False when the other side has gone.
 bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload);
+
+// Writes two frames in one call, so that the other side, waiting for either, wakes once for both.
+struct FrameOut {
+    std::uint8_t kind = 0;
+    std::string_view payload;
+};
+bool WriteFramePair(int fd, FrameOut first, FrameOut second);
 
 std::string EncodeOpen(const OpenRequest& open);
 std::optional<OpenRequest> DecodeOpen(std::string_view payload);

@@ -1,7 +1,10 @@
-// The frames between a job and its engine host: every field of an entry crosses intact, and a
-// payload that does not decode exactly is refused, never half believed.
+// The frames between a job and its engine host: every field of an entry crosses intact, a
+// payload that does not decode exactly is refused, never half believed, and two frames written
+// together arrive as the same two frames.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -142,6 +145,27 @@ TEST(EngineWireTest, OpenRequestsCarryEveryVolumesHeaders) {
     for (std::size_t cut = 1; cut < payload.size(); cut += 7) {
         EXPECT_FALSE(wire::DecodeOpen(payload.substr(0, payload.size() - cut))) << cut;
     }
+}
+
+TEST(EngineWireTest, AFramePairArrivesAsTheTwoFramesWrittenOneByOne) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const std::string slot = wire::EncodeSlot({0, 17});
+    const std::string outcome = wire::EncodeOutcome(EngineOutcome::ChecksumFailed);
+    const auto data = static_cast<std::uint8_t>(wire::Reply::Data);
+    const auto end = static_cast<std::uint8_t>(wire::Reply::Outcome);
+    ASSERT_TRUE(wire::WriteFrame(ends[0], data, slot));
+    ASSERT_TRUE(wire::WriteFrame(ends[0], end, outcome));
+    ASSERT_TRUE(wire::WriteFramePair(ends[0], {data, slot}, {end, outcome}));
+    const std::size_t pair = 2 * wire::kFrameHeader + slot.size() + outcome.size();
+    std::string got(2 * pair, '\0');
+    ASSERT_EQ(::recv(ends[1], got.data(), got.size(), MSG_WAITALL),
+              static_cast<ssize_t>(got.size()));
+    EXPECT_EQ(got.substr(pair), got.substr(0, pair));
+    EXPECT_EQ(got[0], static_cast<char>(data));
+    EXPECT_EQ(got[wire::kFrameHeader + slot.size()], static_cast<char>(end));
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// Entry data crosses the ring between the job and its engine host whole and in order at every size
+// around a slot's: an entry that ends exactly at a slot's end (its end comes alone, after the job
+// has handed the slot back), one that ends inside a slot (the slot and the end come together and
+// the slot goes back with the next request), an empty one, and many small ones in a row. Our own
+// reader takes the stored entries the fixture writer makes, so each engine is forced on them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "RarFixtureWriter.h"
+#include "RarTestSupport.h"
+#include "rar/EngineWire.h"
+#include "rar/LibarchiveEngine.h"
+#include "rar/LibunarrEngine.h"
+#include "rar/UnrarDriver.h"
+
+namespace tarnwick::testing {
+namespace {
+
+// Bytes that differ from entry to entry and from slot to slot, so that a slot read twice, skipped
+// or taken from the wrong place changes the file.
+std::string Pattern(std::size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + i / wire::kSlotSize * 7 + seed * 17) % 251);
+    }
+    return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(EngineRingTest, EntriesOfEverySizeAroundASlotCrossWhole) {
+    constexpr std::size_t kSlot = wire::kSlotSize;
+    std::vector<FixtureEntry> entries;
+    int seed = 0;
+    for (const std::size_t size : {kSlot, kSlot - 1, std::size_t{0}, kSlot + 1, 3 * kSlot, 1ul}) {
+        entries.push_back({"sized/" + std::to_string(size) + ".bin", Pattern(size, ++seed)});
+    }
+    for (int i = 0; i < 200; ++i) {
+        entries.push_back({"small/" + std::to_string(i) + ".txt", Pattern(1 + i % 9, ++seed)});
+    }
+    const struct {
+        const RarEngineKind* engine;
+        RarFormat format;
+    } cases[] = {{&kLibarchiveEngine, RarFormat::Rar5}, {&kLibunarrEngine, RarFormat::Rar3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine->name);
+        TempFolder folder;
+        FixtureRecipe recipe;
+        recipe.format = c.format;
+        recipe.entries = entries;
+        JobState job;
+        job.sourcePath = WriteRarFixture(recipe, folder.Path().string(), "ring").front();
+        RecordingSink sink(job);
+        DriverSettings settings;
+        settings.engineOverride = c.engine;
+        settings.stallLimit = std::chrono::seconds(10);  // a slot never handed back stalls
+        UnpackRarWorkerWithSettings(job, sink, settings);
+        EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
+        for (const auto& entry : entries) {
+            EXPECT_EQ(ReadFile(folder / entry.name), entry.content) << entry.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
