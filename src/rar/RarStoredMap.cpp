@@ -27,6 +27,20 @@ bool VolumeBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const
     return true;
 }
 
+std::optional<RawHeader> FinishEncryptedHeader(Bytes first, std::size_t size, std::int64_t blocksAt,
+                                               rarcrypto::AesCbc& cipher, const ReadBytes& read) {
+    using rarcrypto::kAesBlock;
+    const std::size_t padded = rarcrypto::PaddedToBlock(size);
+    RawHeader header{std::move(first), blocksAt + static_cast<std::int64_t>(padded)};
+    header.bytes.resize(padded);
+    const auto rest = std::span(header.bytes).subspan(kAesBlock);
+    if (!read(blocksAt + static_cast<std::int64_t>(kAesBlock), rest) || !cipher.Apply(rest)) {
+        return std::nullopt;
+    }
+    header.bytes.resize(size);
+    return header;
+}
+
 }  // namespace stored
 
 namespace {

@@ -3,6 +3,7 @@
 // the entry slices it holds, in order. Inside the RAR folder only.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "rar/RarStoredMap.h"
+#include "rar/crypto/AesCbc.h"
 #include "rar/crypto/RarKeys.h"
 #include "rar/format/ByteCodec.h"
 
@@ -32,6 +34,21 @@ private:
     int m_fd;
     std::int64_t m_size = 0;
 };
+
+// A block's header as read: plain bytes, and where its data starts.
+struct RawHeader {
+    Bytes bytes;
+    std::int64_t dataAt = 0;  // just past the header and its padding
+};
+
+// Reads exactly out.size() bytes at a volume offset, or fails.
+using ReadBytes = std::function<bool(std::int64_t at, std::span<std::uint8_t> out)>;
+
+// A header of `size` bytes stored encrypted in whole cipher blocks from `blocksAt`, whose first
+// block `first` is decrypted already: the blocks after it are read and decrypted with `cipher`,
+// and the data starts past the last block.
+std::optional<RawHeader> FinishEncryptedHeader(Bytes first, std::size_t size, std::int64_t blocksAt,
+                                               rarcrypto::AesCbc& cipher, const ReadBytes& read);
 
 // One slice of an entry as one volume's header describes it.
 struct Slice {

@@ -17,16 +17,10 @@ namespace {
 using namespace rar3;
 using rarcrypto::AesCbc;
 using rarcrypto::kAesBlock;
-using rarcrypto::PaddedToBlock;
 
 constexpr std::size_t kSaltSize = 8;
 constexpr std::uint32_t kUnixTypeMask = 0xF000;
 constexpr std::uint32_t kUnixSymlink = 0xA000;
-
-struct RawHeader {
-    Bytes bytes;
-    std::int64_t dataAt = 0;  // just past the header and its padding
-};
 
 class Walk3 {
 public:
@@ -83,12 +77,9 @@ private:
         if (!cipher.Apply(bytes)) return std::nullopt;
         const std::size_t size = HeaderSizeOf(bytes);
         if (size < kBaseSize) return std::nullopt;
-        const std::size_t padded = PaddedToBlock(size);
-        bytes.resize(padded);
-        const auto rest = std::span(bytes).subspan(kAesBlock);
-        if (!Read(offset + kSaltSize + kAesBlock, rest) || !cipher.Apply(rest)) return std::nullopt;
-        bytes.resize(size);
-        return RawHeader{std::move(bytes), offset + static_cast<std::int64_t>(kSaltSize + padded)};
+        return FinishEncryptedHeader(
+            std::move(bytes), size, offset + static_cast<std::int64_t>(kSaltSize), cipher,
+            [this](std::int64_t at, std::span<std::uint8_t> out) { return Read(at, out); });
     }
 
     const rarcrypto::Rar3Key& KeyFor(std::span<const std::uint8_t> salt) {

@@ -14,7 +14,6 @@ namespace {
 using namespace rar5;
 using rarcrypto::AesCbc;
 using rarcrypto::kAesBlock;
-using rarcrypto::PaddedToBlock;
 
 constexpr std::uint64_t kTimeRecord = 3;
 constexpr std::uint64_t kTimeUnix = 0x01;
@@ -25,11 +24,6 @@ constexpr std::uint64_t kWindowsJunction = 3;
 constexpr std::uint64_t kHardlink = 4;
 // Windows FILETIME counts 100 ns steps from 1601; Unix time seconds from 1970.
 constexpr std::int64_t kFiletimeOf1970 = 116444736000000000;
-
-struct RawHeader {
-    Bytes bytes;
-    std::int64_t dataAt = 0;  // just past the header and its padding
-};
 
 // The header at `offset`, plain or, with header keys, decrypted. Nullopt when it cannot be read;
 // `cut` then says whether the volume ends inside it.
@@ -57,13 +51,7 @@ std::optional<RawHeader> ReadHeader(const VolumeBytes& volume, std::int64_t offs
     if (!cipher.Apply(first)) return std::nullopt;
     const auto length = HeaderLengthFrom(first);
     if (!length) return std::nullopt;
-    const std::size_t padded = PaddedToBlock(*length);
-    RawHeader header{first, offset + static_cast<std::int64_t>(kAesBlock + padded)};
-    header.bytes.resize(padded);
-    const auto rest = std::span(header.bytes).subspan(kAesBlock);
-    if (!read(offset + 2 * kAesBlock, rest) || !cipher.Apply(rest)) return std::nullopt;
-    header.bytes.resize(*length);
-    return header;
+    return FinishEncryptedHeader(std::move(first), *length, offset + kAesBlock, cipher, read);
 }
 
 // The modification time of a time record: Unix seconds (and nanoseconds), or a FILETIME.
