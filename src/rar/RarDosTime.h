@@ -1,6 +1,6 @@
 #pragma once
-// RAR 1.5-4.x stores the wall-clock time of the machine that made it, as MS-DOS did; like unrar
-// and bsdtar we read it as local time.
+// RAR 1.5-4.x's modification time: MS-DOS date and time in one field (unpack/DosTime.h), read
+// as local time.
 
 #include <cstdint>
 #include <optional>

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "unpack/DosTime.h"
+
 namespace tarnwick {
 namespace {
 
@@ -47,19 +49,6 @@ std::optional<std::time_t> ExtendedTime(std::string_view field) {
     return static_cast<std::time_t>(static_cast<std::int32_t>(Little(field, 1, 4)));
 }
 
-// The MS-DOS fields in local time; mktime decides whether summer time applies.
-std::time_t DosTime(std::uint16_t time, std::uint16_t date) {
-    std::tm local{};
-    local.tm_isdst = -1;
-    local.tm_year = ((date >> 9) & 127) + 80;
-    local.tm_mon = ((date >> 5) & 15) - 1;
-    local.tm_mday = date & 31;
-    local.tm_hour = (time >> 11) & 31;
-    local.tm_min = (time >> 5) & 63;
-    local.tm_sec = (time << 1) & 62;
-    return std::mktime(&local);
-}
-
 }  // namespace
 
 std::time_t ModificationTime(const ZipDirectoryEntry& entry) {
@@ -69,7 +58,7 @@ std::time_t ModificationTime(const ZipDirectoryEntry& entry) {
     if (const auto extended = FindExtraField(entry.extra, kExtendedTimestampId)) {
         if (const auto time = ExtendedTime(*extended)) return *time;
     }
-    return DosTime(entry.dosTime, entry.dosDate);
+    return LocalTimeOfDos(entry.dosDate, entry.dosTime);
 }
 
 }  // namespace tarnwick
