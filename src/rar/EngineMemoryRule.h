@@ -1,8 +1,8 @@
 #pragma once
-// How much memory an engine host may take for one archive: what a valid archive legitimately
+// How much memory an engine host may take for one RAR archive: what a valid archive legitimately
 // needs, from what its headers declare, and no more. The host's address space is limited to
 // what it holds when it starts plus this allowance:
-//   64 MiB for the library's own state and buffers
+//   64 MiB for the library's own state and buffers (kEngineLibraryMemory, host/EngineMemory.h)
 // + twice the largest dictionary any entry declares (the window and the filters' output)
 // + 256 MiB when an entry uses the RAR 2.9 method, whose PPMd blocks declare their model size
 //   (1 to 256 MiB) inside the compressed stream, block by block, out of the headers' sight
@@ -24,9 +24,5 @@ struct EngineMemoryDemand {
 void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand);
 
 std::uint64_t EngineMemoryAllowance(const EngineMemoryDemand& demand);
-
-// A stream engine's allowance (EngineStream.h): the library's 64 MiB and the model or window of
-// `modelBytes` that the stream declares before its data.
-std::uint64_t StreamMemoryAllowance(std::uint64_t modelBytes);
 
 }  // namespace tarnwick

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "rar/RarHeaderReader.h"
@@ -41,7 +42,7 @@ struct VolumeStream {
 };
 
 struct LibarchiveEngineState {
-    VolumeSet files;  // the volumes' paths and descriptors, without their headers
+    EngineSource files;  // the volumes' paths and descriptors, without their headers
     std::vector<VolumeStream> volumes;
     std::string currentVolume;
     std::vector<char> buffer = std::vector<char>(kReadBlock);
@@ -143,11 +144,12 @@ la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
     return skipped;
 }
 
-class LibarchiveEngine : public RarEngine {
+class LibarchiveEngine : public Engine {
 public:
-    explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
-        m_state.files.volumes = set.volumes;
-        m_state.files.descriptors = set.descriptors;
+    LibarchiveEngine(const VolumeSet& set, const EngineSource& source)
+        : m_archive(archive_read_new()) {
+        m_state.files.volumes = source.volumes;
+        m_state.files.descriptors = source.descriptors;
         for (std::size_t i = 0; i < set.volumes.size(); ++i) {
             RarArchiveInfo info = set.HeadersOf(i);
             NoteFileCopies(info);
@@ -266,7 +268,7 @@ private:
         }
         if (archive_read_open1(m_archive) == ARCHIVE_OK) return EngineOutcome::Ok;
         if (m_state.readFailed) return EngineOutcome::CannotOpen;
-        return Classify(EngineOutcome::NotRar);
+        return Classify(EngineOutcome::WrongFormat);
     }
 
     // libarchive reports errors as an errno and a text of its own; this sorts them into outcomes.
@@ -307,8 +309,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RarEngine> OpenLibarchiveEngine(const VolumeSet& set) {
-    return std::make_unique<LibarchiveEngine>(set);
+std::unique_ptr<Engine> OpenLibarchiveEngine(const EngineSource& source) {
+    const std::optional<VolumeSet> set = VolumeSetOf(source);
+    if (!set) return nullptr;
+    return std::make_unique<LibarchiveEngine>(*set, source);
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "rar/RarDosTime.h"
 #include "rar/RarHeaderReader.h"
@@ -48,11 +49,11 @@ private:
     std::size_t m_start = 0;
 };
 
-class LibunarrEngine : public RarEngine {
+class LibunarrEngine : public Engine {
 public:
-    explicit LibunarrEngine(const VolumeSet& set)
+    LibunarrEngine(const VolumeSet& set, const EngineSource& source)
         : m_path(set.volumes.empty() ? std::string() : set.volumes.front()),
-          m_mapped(set.volumes.empty() ? -1 : set.OpenVolume(0), set.signatureOffset) {
+          m_mapped(set.volumes.empty() ? -1 : source.OpenVolume(0), set.signatureOffset) {
         if (!set.volumes.empty()) {
             for (auto& header : set.HeadersOf(0).entries) {
                 m_headers.emplace(header.headerOffset, std::move(header));
@@ -71,7 +72,7 @@ public:
             if (!m_mapped.Mapped()) return EngineOutcome::CannotOpen;
             m_stream = ar_open_memory(m_mapped.Archive(), m_mapped.ArchiveSize());
             m_archive = m_stream ? ar_open_rar_archive(m_stream) : nullptr;
-            if (!m_archive) return EngineOutcome::NotRar;
+            if (!m_archive) return EngineOutcome::WrongFormat;
         }
         if (!m_archive) return EngineOutcome::EndOfArchive;
         if (!ar_parse_entry(m_archive)) {
@@ -141,8 +142,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set) {
-    return std::make_unique<LibunarrEngine>(set);
+std::unique_ptr<Engine> OpenLibunarrEngine(const EngineSource& source) {
+    const std::optional<VolumeSet> set = VolumeSetOf(source);
+    if (!set) return nullptr;
+    return std::make_unique<LibunarrEngine>(*set, source);
 }
 
 }  // namespace tarnwick

@@ -9,7 +9,8 @@
 
 namespace tarnwick {
 
-std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set);
+// Null when the source's headers do not decode (a broken request).
+std::unique_ptr<Engine> OpenLibunarrEngine(const EngineSource& source);
 
 inline constexpr RarEngineKind kLibunarrEngine = {"libunarr",
                                                   {.rar15 = true,

@@ -74,7 +74,7 @@ private:
     std::string m_archive;
     RarArchiveInfo m_info;
     std::unique_ptr<JoinedVolumes> m_joined;
-    std::unique_ptr<RarEngine> m_engine;
+    std::unique_ptr<Engine> m_engine;
     std::set<std::string> m_encryptedNames;
     std::set<std::string> m_oldEncryptedNames;
     std::map<std::string, std::uint32_t> m_unixModes;

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
+#include "host/EngineProcess.h"
+#include "host/EngineRegistry.h"
 #include "rar/EngineMemoryRule.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineRegistry.h"
 #include "rar/RarEntrySource.h"
 #include "rar/RarRunEvents.h"
 #include "rar/UnrarDriver.h"
@@ -31,13 +31,12 @@ std::uint64_t MemoryAllowanceFor(const VolumeSet& set, const RarEngineTraits& tr
 
 }  // namespace
 
-std::unique_ptr<RarEngine> CUnrarDriver::StartEngine(const RarEngineKind& kind,
-                                                     const VolumeSet& set) {
+std::unique_ptr<Engine> CUnrarDriver::StartEngine(const RarEngineKind& kind, const VolumeSet& set) {
     if (m_settings.isolation == EngineIsolation::InProcess) {
-        const RarEngineFactory open = FindRarEngine(kind.name);
-        return open ? open(set) : nullptr;
+        const EngineFactory open = FindEngine(kind.name);
+        return open ? open(EngineSourceOf(set)) : nullptr;
     }
-    return std::make_unique<EngineProcess>(std::string(kind.name), set,
+    return std::make_unique<EngineProcess>(std::string(kind.name), EngineSourceOf(set),
                                            MemoryAllowanceFor(set, kind.traits),
                                            job.cancelRequested, m_settings.stallLimit);
 }

@@ -107,7 +107,7 @@ private:
     void Extract(const std::string& archive);
     // The engine over the set, where the settings say it runs; null when it cannot be opened in
     // this process.
-    std::unique_ptr<RarEngine> StartEngine(const RarEngineKind& kind, const VolumeSet& set);
+    std::unique_ptr<Engine> StartEngine(const RarEngineKind& kind, const VolumeSet& set);
     // Records a stop that reached a phase's guard, and any other failure.
     void AcceptStop(RarExitCode code);
     void AcceptFailure();

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "RarTestSupport.h"
-#include "rar/EngineHost.h"
+#include "host/EngineHost.h"
+#include "host/EngineProcess.h"
+#include "host/EngineSandbox.h"
 #include "rar/EngineMemoryRule.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineSandbox.h"
 #include "rar/RarHeaderReader.h"
 
 namespace tarnwick::testing {

@@ -8,7 +8,7 @@
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
-#include "rar/EngineRegistry.h"
+#include "host/EngineRegistry.h"
 #include "rar/UnrarDriver.h"
 #include "rar/format/ByteCodec.h"
 #include "support/CancellingSink.h"
@@ -153,17 +153,17 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
 
 // An engine that only notes the volumes it was opened on.
 std::vector<std::string> g_openedVolumes;
-class EmptyEngine : public RarEngine {
+class EmptyEngine : public Engine {
 public:
     EngineOutcome NextEntry(EngineEntry&) override { return EngineOutcome::EndOfArchive; }
     EngineOutcome ReadData(std::span<char>, std::size_t&) override { return EngineOutcome::Ok; }
     std::string CurrentVolume() const override { return {}; }
 };
-std::unique_ptr<RarEngine> OpenEmptyEngine(const VolumeSet& set) {
+std::unique_ptr<Engine> OpenEmptyEngine(const EngineSource& set) {
     g_openedVolumes = set.volumes;
     return std::make_unique<EmptyEngine>();
 }
-const bool kEmptyEngineRegistered = RegisterRarEngine("test-empty", OpenEmptyEngine);
+const bool kEmptyEngineRegistered = RegisterEngine("test-empty", OpenEmptyEngine);
 
 // The engine's traits, not its name, decide whether a set is joined for it first.
 TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
@@ -198,7 +198,7 @@ TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
 // An engine that reads its first entries and then fails on the next header, as libarchive does
 // on some volume sets.
 std::size_t g_entriesBeforeFailure = 0;
-class HeaderFailingEngine : public RarEngine {
+class HeaderFailingEngine : public Engine {
 public:
     EngineOutcome NextEntry(EngineEntry& entry) override {
         if (std::exchange(m_failed, m_failed || m_read == g_entriesBeforeFailure)) {
@@ -219,11 +219,11 @@ private:
     std::size_t m_read = 0;
     bool m_failed = false;
 };
-std::unique_ptr<RarEngine> OpenHeaderFailingEngine(const VolumeSet&) {
+std::unique_ptr<Engine> OpenHeaderFailingEngine(const EngineSource&) {
     return std::make_unique<HeaderFailingEngine>();
 }
 const bool kHeaderFailingEngineRegistered =
-    RegisterRarEngine("test-header-fails", OpenHeaderFailingEngine);
+    RegisterEngine("test-header-fails", OpenHeaderFailingEngine);
 
 // An engine that cannot read an entry's header names the entry our headers list next, or the
 // archive when none is left: never a placeholder.

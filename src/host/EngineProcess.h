@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "host/Engine.h"
+#include "host/EngineWire.h"
 #include "output/UniqueFd.h"
-#include "rar/EngineWire.h"
-#include "rar/RarEngine.h"
 
 namespace tarnwick {
 
@@ -29,11 +29,11 @@ namespace tarnwick {
 using EngineHostEndObserver = void (*)(int waitStatus);
 void SetEngineHostEndObserver(EngineHostEndObserver observer);
 
-class EngineProcess : public RarEngine {
+class EngineProcess : public Engine {
 public:
     // engine: a name from the registry (EngineRegistry.h). memoryAllowance: the address space
     // the host may take on top of what it holds when it starts.
-    EngineProcess(const std::string& engine, const VolumeSet& set, std::uint64_t memoryAllowance,
+    EngineProcess(const std::string& engine, EngineSource source, std::uint64_t memoryAllowance,
                   const std::atomic<bool>& cancel, std::chrono::milliseconds stallLimit);
     ~EngineProcess() override;
     EngineProcess(const EngineProcess&) = delete;

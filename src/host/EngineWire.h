@@ -13,15 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "rar/RarEngine.h"
+#include "host/Engine.h"
 
 namespace tarnwick::wire {
 
 constexpr std::size_t kFrameHeader = 5;
 // An entry's name and link target fit easily below this.
 constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
-// The Open request carries every volume's headers, which for an archive of many thousand entries
-// outgrow kLongestFrame; the host takes it from the job, which it trusts, up to this.
+// The Open request carries the format's headers of every volume, which for an archive of many
+// thousand entries outgrow kLongestFrame; the host takes it from the job, which it trusts, up to
+// this.
 constexpr std::size_t kLongestOpenFrame = 1024 * 1024 * 1024;
 // The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
 // waits only while the job copies a slot out, and decodes the next while the job's second worker
@@ -36,7 +37,7 @@ constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
 
 // Job to host.
 enum class Request : std::uint8_t {
-    Open = 1,    // the engine's name, memory allowance and volume set with its headers; no answer
+    Open = 1,    // the engine's name, memory allowance and source with its headers; no answer
     NextEntry,   // answered by Volume frames, then Entry or Outcome
     StreamData,  // answered by Volume and Data frames, ending with Outcome (Ok: the entry's end)
     Credit,      // the job has taken one slot's bytes; no answer
@@ -53,13 +54,13 @@ enum class Reply : std::uint8_t {
     NeedInput,  // an engine that decodes a stream from the job wants its next bytes (Input)
 };
 
-// The volume set travels with its paths (which the engines only name in their answers) and every
-// volume's headers, so the host needs neither the file system nor a code-page converter; its
-// descriptors travel beside the socket (EngineHost.h).
+// The source travels with its volumes' paths (which the engines only name in their answers) and
+// the format's headers, so the host needs neither the file system nor a code-page converter; the
+// volumes' descriptors travel beside the socket (EngineHost.h).
 struct OpenRequest {
     std::string engine;
     std::uint64_t memoryAllowance = 0;  // bytes on top of what the host holds when it starts
-    VolumeSet set;
+    EngineSource source;
 };
 
 // Writes one frame, whole, to a blocking socket. False when the other side has gone.

@@ -1,4 +1,4 @@
-#include "rar/EngineProcess.h"
+#include "host/EngineProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "rar/EngineHost.h"
-#include "rar/EngineSandbox.h"
+#include "host/EngineHost.h"
+#include "host/EngineSandbox.h"
 
 extern char** environ;
 
@@ -61,17 +61,12 @@ void SetEngineHostEndObserver(EngineHostEndObserver observer) {
     g_hostEndObserver = observer;
 }
 
-EngineProcess::EngineProcess(const std::string& engine, const VolumeSet& set,
+EngineProcess::EngineProcess(const std::string& engine, EngineSource source,
                              std::uint64_t memoryAllowance, const std::atomic<bool>& cancel,
                              std::chrono::milliseconds stallLimit)
     : m_cancel(cancel), m_stallLimit(stallLimit), m_buffer(kReceiveChunk) {
-    if (!set.volumes.empty()) m_currentVolume = set.volumes.front();
-    wire::OpenRequest open{engine, memoryAllowance, set};
-    // the host reads no headers itself: it has no file system, nor the code pages of old names
-    for (std::size_t i = open.set.headers.size(); i < open.set.volumes.size(); ++i) {
-        open.set.headers.push_back(open.set.HeadersOf(i));
-    }
-    if (!Start(open)) Fail(Wait::Lost);
+    if (!source.volumes.empty()) m_currentVolume = source.volumes.front();
+    if (!Start({engine, memoryAllowance, std::move(source)})) Fail(Wait::Lost);
 }
 
 EngineProcess::~EngineProcess() {
@@ -97,7 +92,7 @@ bool EngineProcess::Start(const wire::OpenRequest& open) {
     WarnOnceWithoutFileSystemLayer();
     // every descriptor of the host is first placed above all the numbers they get there, so that
     // no move finds its descriptor in place (a move clears close-on-exec) or overwrites another
-    const std::size_t volumes = open.set.volumes.size();
+    const std::size_t volumes = open.source.volumes.size();
     const int above = kEngineHostVolumes + static_cast<int>(volumes);
     RaiseDescriptorLimit(static_cast<rlim_t>(above) * 2 + kSpareDescriptors);
     int ends[2];
@@ -108,7 +103,7 @@ bool EngineProcess::Start(const wire::OpenRequest& open) {
     if (hostEnd.Get() < 0 || ring.Get() < 0) return false;
     // a volume that cannot be opened is left out: the host's engine meets that when it gets there
     std::deque<UniqueFd> volumeFiles;  // UniqueFd does not move
-    for (const auto& volume : open.set.volumes) {
+    for (const auto& volume : open.source.volumes) {
         volumeFiles.emplace_back(MoveAbove(::open(volume.c_str(), O_RDONLY | O_CLOEXEC), above));
     }
 
@@ -116,6 +111,10 @@ bool EngineProcess::Start(const wire::OpenRequest& open) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, hostEnd.Get(), kEngineHostSocket);
     posix_spawn_file_actions_adddup2(&actions, ring.Get(), kEngineHostRing);
+    // the job's standard input and output (a file a shell redirected, a terminal) are not the
+    // host's to read or write; standard error stays for the host's one line
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     for (std::size_t i = 0; i < volumes; ++i) {
         if (volumeFiles[i].Get() < 0) continue;
         posix_spawn_file_actions_adddup2(&actions, volumeFiles[i].Get(),

@@ -1,9 +1,10 @@
 #pragma once
-// The engine host: the program started again in a hidden mode to run one RAR engine for one job,
-// so that a crash, a hang or a memory bomb inside a library costs that job and nothing else. The
-// host reads requests from the job and answers with entries and data (EngineWire.h); it runs
-// with an address-space limit the job sets from what the archive declares it needs, and in a
-// sandbox (EngineSandbox.h): it reads its volumes from descriptors the job opened for it.
+// The engine host: the program started again in a hidden mode to run one engine (Engine.h) for
+// one job, so that a crash, a hang or a memory bomb inside a library costs that job and nothing
+// else. The host reads requests from the job and answers with entries and data (EngineWire.h); it
+// runs with an address-space limit the job sets from what the archive declares it needs, and in
+// a sandbox (EngineSandbox.h): it reads its volumes from descriptors the job opened for it, and
+// its standard input and output are /dev/null.
 
 namespace tarnwick {
 
@@ -16,10 +17,10 @@ inline constexpr int kEngineHostRing = 4;  // the shared ring of entry data (Eng
 // could not open leaves its number closed, so the engine meets the failure where it met it before.
 inline constexpr int kEngineHostVolumes = 5;
 
-// Call first in main of every program that runs the RAR worker (engines a program registers for
-// itself must be registered before). When the arguments ask for the host, serves one job on
-// descriptors kEngineHostSocket, kEngineHostRing and its volumes' and ends the process; otherwise
-// returns at once.
+// Call first in main of every program that runs a job through an engine host, once every engine
+// the program knows is registered (EngineRegistry.h). When the arguments ask for the host, serves
+// one job on descriptors kEngineHostSocket, kEngineHostRing and its volumes' and ends the process;
+// otherwise returns at once.
 void RunEngineHostIfAsked(int argc, char** argv);
 
 // False in builds whose sanitizer reserves more address space than any limit allows: there the

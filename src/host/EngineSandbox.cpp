@@ -1,4 +1,4 @@
-#include "rar/EngineSandbox.h"
+#include "host/EngineSandbox.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -18,7 +18,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "rar/SanitizerBuild.h"
+#include "host/SanitizerBuild.h"
 
 namespace tarnwick {
 namespace {
@@ -134,7 +134,7 @@ void WarnOnceWithoutFileSystemLayer() {
     std::call_once(warned, [] {
         if (EngineHostSandboxed() && LandlockAbi() <= 0) {
             std::fputs(
-                "tarnwick: this kernel has no Landlock; RAR engines run under the system-call "
+                "tarnwick: this kernel has no Landlock; engines run under the system-call "
                 "filter alone\n",
                 stderr);
         }

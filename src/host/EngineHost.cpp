@@ -1,4 +1,4 @@
-#include "rar/EngineHost.h"
+#include "host/EngineHost.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 
-#include "rar/EngineRegistry.h"
-#include "rar/EngineSandbox.h"
-#include "rar/EngineWire.h"
-#include "rar/SanitizerBuild.h"
+#include "host/EngineRegistry.h"
+#include "host/EngineSandbox.h"
+#include "host/EngineWire.h"
+#include "host/SanitizerBuild.h"
 
 namespace tarnwick {
 namespace {
@@ -102,13 +102,13 @@ public:
         std::string payload;
         if (!ReceiveRequest(m_fd, request, payload) || request != wire::Request::Open) return 2;
         auto open = wire::DecodeOpen(payload);
-        if (!open || open->set.volumes.size() != m_volumes) return 2;
+        if (!open || open->source.volumes.size() != m_volumes) return 2;
         payload = {};
-        m_open = FindRarEngine(open->engine);
-        m_set = std::move(open->set);
-        m_set.input = this;
+        m_open = FindEngine(open->engine);
+        m_source = std::move(open->source);
+        m_source.input = this;
         for (std::size_t i = 0; i < m_volumes; ++i) {
-            m_set.descriptors.push_back(kEngineHostVolumes + static_cast<int>(i));
+            m_source.descriptors.push_back(kEngineHostVolumes + static_cast<int>(i));
         }
         if (EngineHostSandboxed()) LoadWhatEnginesLoadLazily();
         LimitMemory(open->memoryAllowance);
@@ -146,7 +146,7 @@ private:
     template <typename Call>
     EngineOutcome Guarded(Call call) {
         try {
-            if (!m_engine && m_open) m_engine = m_open(m_set);
+            if (!m_engine && m_open) m_engine = m_open(m_source);
             if (!m_engine) return EngineOutcome::CannotOpen;
             const EngineOutcome outcome = call(*m_engine);
             return outcome == EngineOutcome::OutOfMemory ? EngineOutcome::EngineLost : outcome;
@@ -176,7 +176,7 @@ private:
     bool AnswerNextEntry() {
         EngineEntry entry;
         const EngineOutcome outcome =
-            Guarded([&](RarEngine& engine) { return engine.NextEntry(entry); });
+            Guarded([&](Engine& engine) { return engine.NextEntry(entry); });
         if (outcome != EngineOutcome::Ok) return SendOutcome(outcome);
         return SendVolume() && Send(wire::Reply::Entry, wire::EncodeEntry(entry));
     }
@@ -201,7 +201,7 @@ private:
             do {
                 got = 0;
                 outcome = Guarded(
-                    [&](RarEngine& engine) { return engine.ReadData(space.subspan(filled), got); });
+                    [&](Engine& engine) { return engine.ReadData(space.subspan(filled), got); });
                 if (outcome == EngineOutcome::Ok) filled += std::min(got, space.size() - filled);
             } while (outcome == EngineOutcome::Ok && got > 0 && filled < space.size());
             const bool ended = outcome != EngineOutcome::Ok || got == 0;
@@ -225,9 +225,9 @@ private:
     int m_fd;
     char* m_ring;
     std::size_t m_volumes;
-    RarEngineFactory m_open = nullptr;
-    VolumeSet m_set;
-    std::unique_ptr<RarEngine> m_engine;
+    EngineFactory m_open = nullptr;
+    EngineSource m_source;
+    std::unique_ptr<Engine> m_engine;
     std::string m_volume;
     std::size_t m_slotsInUse = 0;  // slots sent and not yet handed back
     std::uint32_t m_nextSlot = 0;
