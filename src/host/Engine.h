@@ -64,23 +64,30 @@ public:
     virtual void Restart() = 0;
 };
 
+// The bytes of a source's volumes, read at any offset: from the files themselves in the job's
+// process (FileSourceBytes.h), from the job over the wire in the engine host, which opens no file.
+class SourceBytes {
+public:
+    virtual ~SourceBytes() = default;
+    // The size of volume i; -1 when it cannot be opened.
+    virtual std::int64_t VolumeSize(std::size_t i) = 0;
+    // Reads up to buffer.size() bytes of volume i from offset: how many (fewer only at the
+    // volume's end), or -1 when reading fails.
+    virtual std::int64_t ReadAt(std::size_t i, std::int64_t offset, std::span<char> buffer) = 0;
+};
+
 // What an engine reads: an archive's volumes in order, and what the format's own code read of
 // them beforehand, so that the engine host reads no header itself.
 struct EngineSource {
-    // The volumes' paths: opened by path in the job's process, only named in the engine host.
+    // The volumes' paths: named in the engines' answers only.
     std::vector<std::string> volumes;
     // The format's description of the volumes, as bytes that only that format's engine code
     // decodes (for RAR, its header reader's view of every volume).
     std::string formatHeaders;
-    // Read-only descriptors of the volumes, in the same order, in the engine host (which opens
-    // no path itself). Empty: the volumes are opened by path.
-    std::vector<int> descriptors = {};  // initialised, so that a brace list may leave it out
+    // The volumes' bytes; null for a stream engine, which reads `input` instead.
+    std::shared_ptr<SourceBytes> bytes = nullptr;  // initialised, so a brace list may leave it out
     // The stream the job feeds, in the engine host; null elsewhere. Only a stream engine reads it.
     EngineInput* input = nullptr;
-
-    // A new read-only descriptor of volume i, which the caller closes: a copy of the one handed
-    // on, else the file opened by its path now. -1 (errno set) when it cannot be had.
-    int OpenVolume(std::size_t i) const;
 };
 
 class Engine {

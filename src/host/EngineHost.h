@@ -3,8 +3,8 @@
 // one job, so that a crash, a hang or a memory bomb inside a library costs that job and nothing
 // else. The host reads requests from the job and answers with entries and data (EngineWire.h); it
 // runs with an address-space limit the job sets from what the archive declares it needs, and in
-// a sandbox (EngineSandbox.h): it reads its volumes from descriptors the job opened for it, and
-// its standard input and output are /dev/null.
+// a sandbox (EngineSandbox.h): it holds its socket and ring and nothing else, and reads its
+// volumes from the job over the socket (NeedBytes); its standard input and output are /dev/null.
 
 namespace tarnwick {
 
@@ -12,15 +12,11 @@ namespace tarnwick {
 inline constexpr const char* kEngineHostArgument = "--tarnwick-engine-host";
 inline constexpr int kEngineHostSocket = 3;
 inline constexpr int kEngineHostRing = 4;  // the shared ring of entry data (EngineWire.h)
-// Volume i of the set, opened read-only by the job, is descriptor kEngineHostVolumes + i; the
-// host is started with the set's size as the argument after kEngineHostArgument. A volume the job
-// could not open leaves its number closed, so the engine meets the failure where it met it before.
-inline constexpr int kEngineHostVolumes = 5;
 
 // Call first in main of every program that runs a job through an engine host, once every engine
 // the program knows is registered (EngineRegistry.h). When the arguments ask for the host, serves
-// one job on descriptors kEngineHostSocket, kEngineHostRing and its volumes' and ends the process;
-// otherwise returns at once.
+// one job on descriptors kEngineHostSocket and kEngineHostRing and ends the process; otherwise
+// returns at once.
 void RunEngineHostIfAsked(int argc, char** argv);
 
 // False in builds whose sanitizer reserves more address space than any limit allows: there the

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
@@ -69,6 +70,7 @@ std::string EncodeOpen(const OpenRequest& open) {
     out.U64(open.memoryAllowance);
     out.U64(open.source.volumes.size());
     for (const auto& volume : open.source.volumes) out.Text(volume);
+    for (const std::int64_t size : open.volumeSizes) out.U64(static_cast<std::uint64_t>(size));
     out.Text(open.source.formatHeaders);
     return out.Take();
 }
@@ -82,9 +84,52 @@ std::optional<OpenRequest> DecodeOpen(std::string_view payload) {
     for (std::uint64_t i = 0; i < count && i <= payload.size() && !in.Failed(); ++i) {
         open.source.volumes.push_back(in.Text());
     }
+    for (std::uint64_t i = 0; i < count && i <= payload.size() && !in.Failed(); ++i) {
+        const auto size = static_cast<std::int64_t>(in.U64());
+        open.volumeSizes.push_back(std::max<std::int64_t>(size, -1));
+    }
     open.source.formatHeaders = in.Text();
-    if (!in.Complete() || open.source.volumes.size() != count) return std::nullopt;
+    if (!in.Complete() || open.source.volumes.size() != count || open.volumeSizes.size() != count) {
+        return std::nullopt;
+    }
     return open;
+}
+
+std::string EncodeByteRequest(ByteRequest request) {
+    FieldWriter out;
+    out.U64(request.volume);
+    out.U64(static_cast<std::uint64_t>(request.offset));
+    out.U64(request.length);
+    return out.Take();
+}
+
+std::optional<ByteRequest> DecodeByteRequest(std::string_view payload) {
+    FieldReader in(payload);
+    const std::uint64_t volume = in.U64();
+    const std::uint64_t offset = in.U64();
+    const std::uint64_t length = in.U64();
+    if (!in.Complete() || offset > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ||
+        length == 0 || length > kLongestByteRequest) {
+        return std::nullopt;
+    }
+    return ByteRequest{volume, static_cast<std::int64_t>(offset),
+                       static_cast<std::uint32_t>(length)};
+}
+
+std::string EncodeBytes(std::optional<std::string_view> bytes) {
+    std::string payload(1, bytes ? '\1' : '\0');
+    if (bytes) payload.append(*bytes);
+    return payload;
+}
+
+std::optional<std::optional<std::string_view>> DecodeBytes(std::string_view payload,
+                                                           std::size_t asked) {
+    if (payload.empty() || payload[0] > 1 || payload.size() - 1 > asked) return std::nullopt;
+    if (payload[0] == 0) {
+        if (payload.size() != 1) return std::nullopt;
+        return std::optional<std::string_view>();
+    }
+    return std::optional<std::string_view>(payload.substr(1));
 }
 
 std::string EncodeEntry(const EngineEntry& entry) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/Engine.h"
 
@@ -43,6 +44,7 @@ enum class Request : std::uint8_t {
     Credit,      // the job has taken one slot's bytes; no answer
     Input,       // NeedInput's answer: the next bytes of the stream the engine decodes; empty at
                  // its end. Sent only when asked, so none is ever in flight when a stream starts
+    Bytes,       // NeedBytes's answer (EncodeBytes). Sent only when asked
 };
 
 // Host to job.
@@ -52,15 +54,20 @@ enum class Reply : std::uint8_t {
     Outcome,    // an EngineOutcome: NextEntry's other answers, or the end of a data stream
     Volume,     // the engine moved to this volume
     NeedInput,  // an engine that decodes a stream from the job wants its next bytes (Input)
+    NeedBytes,  // an engine wants bytes of a volume (EncodeByteRequest), answered by Bytes
 };
 
-// The source travels with its volumes' paths (which the engines only name in their answers) and
-// the format's headers, so the host needs neither the file system nor a code-page converter; the
-// volumes' descriptors travel beside the socket (EngineHost.h).
+// The most bytes one NeedBytes may ask for.
+constexpr std::size_t kLongestByteRequest = kSlotSize;
+
+// The source travels with its volumes' paths (which the engines only name in their answers), their
+// sizes and the format's headers, so the host needs neither the file system nor a code-page
+// converter; the volumes' bytes it asks for as it reads (NeedBytes).
 struct OpenRequest {
     std::string engine;
     std::uint64_t memoryAllowance = 0;  // bytes on top of what the host holds when it starts
     EngineSource source;
+    std::vector<std::int64_t> volumeSizes;  // -1: the job could not open the volume
 };
 
 // Writes one frame, whole, to a blocking socket. False when the other side has gone.
@@ -75,6 +82,21 @@ bool WriteFramePair(int fd, FrameOut first, FrameOut second);
 
 std::string EncodeOpen(const OpenRequest& open);
 std::optional<OpenRequest> DecodeOpen(std::string_view payload);
+
+// A NeedBytes request: up to `length` bytes of volume `volume` from `offset`.
+struct ByteRequest {
+    std::uint64_t volume = 0;
+    std::int64_t offset = 0;
+    std::uint32_t length = 0;  // 1 to kLongestByteRequest
+};
+std::string EncodeByteRequest(ByteRequest request);
+std::optional<ByteRequest> DecodeByteRequest(std::string_view payload);
+
+// A Bytes answer: the bytes read (fewer than asked only at the volume's end), or nothing when
+// the read failed.
+std::string EncodeBytes(std::optional<std::string_view> bytes);
+std::optional<std::optional<std::string_view>> DecodeBytes(std::string_view payload,
+                                                           std::size_t asked);
 
 std::string EncodeEntry(const EngineEntry& entry);
 std::optional<EngineEntry> DecodeEntry(std::string_view payload);

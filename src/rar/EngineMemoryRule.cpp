@@ -26,7 +26,7 @@ void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand) {
 std::uint64_t EngineMemoryAllowance(const EngineMemoryDemand& demand) {
     return kEngineLibraryMemory + 2 * static_cast<std::uint64_t>(demand.largestDictionary) +
            (demand.ppmdModel ? kLargestPpmdModel : 0) +
-           static_cast<std::uint64_t>(demand.mappedBytes);
+           static_cast<std::uint64_t>(demand.wholeArchiveBytes);
 }
 
 }  // namespace tarnwick

@@ -6,7 +6,7 @@
 // + twice the largest dictionary any entry declares (the window and the filters' output)
 // + 256 MiB when an entry uses the RAR 2.9 method, whose PPMd blocks declare their model size
 //   (1 to 256 MiB) inside the compressed stream, block by block, out of the headers' sight
-// + the archive's size when the engine maps the whole archive into memory.
+// + the archive's size when the engine reads the whole archive into memory.
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@ namespace tarnwick {
 struct EngineMemoryDemand {
     std::int64_t largestDictionary = 0;
     bool ppmdModel = false;
-    std::int64_t mappedBytes = 0;
+    std::int64_t wholeArchiveBytes = 0;
 };
 
 // Adds what one volume's entries declare.

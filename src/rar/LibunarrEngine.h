@@ -17,6 +17,6 @@ inline constexpr RarEngineKind kLibunarrEngine = {"libunarr",
                                                    .rar15Solid = true,
                                                    .rar50 = false,
                                                    .volumeSets = false,
-                                                   .mapsWholeArchive = true}};
+                                                   .holdsWholeArchive = true}};
 
 }  // namespace tarnwick

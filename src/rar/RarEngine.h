@@ -32,22 +32,22 @@ struct VolumeSet {
     int OpenVolume(std::size_t i) const;
 };
 
-// The set as an engine reads it: every volume's headers (read now where not yet) encoded into
-// the source's format headers.
+// The set as an engine reads it: its volumes' files, and every volume's headers (read now where
+// not yet) encoded into the source's format headers.
 EngineSource EngineSourceOf(const VolumeSet& set);
 
 // The set an engine's source describes, its headers decoded; nothing when they do not decode
-// exactly (a broken request). The source's descriptors stay the source's.
+// exactly (a broken request). The source's bytes stay the source's.
 std::optional<VolumeSet> VolumeSetOf(const EngineSource& source);
 
 // What an engine can read. The driver chooses an engine by these and prepares the input it needs
 // (a joined set for an engine that reads single archives only); it never asks which library it is.
 struct RarEngineTraits {
-    bool rar15 = false;             // reads RAR 1.5-4.x archives
-    bool rar15Solid = false;        // ... solid ones included
-    bool rar50 = false;             // reads RAR 5.0 archives, solid ones included
-    bool volumeSets = false;        // follows a volume set itself; without it a set is joined first
-    bool mapsWholeArchive = false;  // maps the archive into memory: its size counts as memory
+    bool rar15 = false;       // reads RAR 1.5-4.x archives
+    bool rar15Solid = false;  // ... solid ones included
+    bool rar50 = false;       // reads RAR 5.0 archives, solid ones included
+    bool volumeSets = false;  // follows a volume set itself; without it a set is joined first
+    bool holdsWholeArchive = false;  // reads the archive into memory: its size counts as memory
 };
 
 // An engine as the driver knows it: the name it is opened by in the engine host

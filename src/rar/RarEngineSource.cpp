@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include "host/FileSourceBytes.h"
 #include "host/WireFields.h"
 #include "rar/RarEngine.h"
 
@@ -109,7 +110,7 @@ EngineSource EngineSourceOf(const VolumeSet& set) {
     out.U64(static_cast<std::uint64_t>(set.signatureOffset));
     out.U64(set.volumes.size());
     for (std::size_t i = 0; i < set.volumes.size(); ++i) WriteArchiveInfo(out, set.HeadersOf(i));
-    return EngineSource{set.volumes, out.Take()};
+    return EngineSource{set.volumes, out.Take(), BytesOfFiles(set.volumes)};
 }
 
 std::optional<VolumeSet> VolumeSetOf(const EngineSource& source) {

@@ -15,7 +15,7 @@
 namespace tarnwick {
 namespace {
 
-// What the set's headers say its engine needs, and the archive itself when the engine maps it
+// What the set's headers say its engine needs, and the archive itself when the engine reads it
 // into memory.
 std::uint64_t MemoryAllowanceFor(const VolumeSet& set, const RarEngineTraits& traits) {
     EngineMemoryDemand demand;
@@ -23,8 +23,8 @@ std::uint64_t MemoryAllowanceFor(const VolumeSet& set, const RarEngineTraits& tr
         AddDemandOf(set.HeadersOf(i), demand);
         std::error_code error;
         const auto size = std::filesystem::file_size(set.volumes[i], error);
-        if (traits.mapsWholeArchive && !error)
-            demand.mappedBytes += static_cast<std::int64_t>(size);
+        if (traits.holdsWholeArchive && !error)
+            demand.wholeArchiveBytes += static_cast<std::int64_t>(size);
     }
     return EngineMemoryAllowance(demand);
 }

@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
@@ -158,6 +160,24 @@ std::unique_ptr<Engine> OpenStandardInputEngine(const EngineSource&) {
 const bool kStandardInputEngineRegistered =
     RegisterEngine("test-standard-input", OpenStandardInputEngine);
 
+// Takes its time over the first entry, so that the host can be looked at while it serves.
+class LingeringEngine : public Engine {
+public:
+    EngineOutcome NextEntry(EngineEntry&) override {
+        std::this_thread::sleep_for(1500ms);
+        return EngineOutcome::EndOfArchive;
+    }
+    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
+        got = 0;
+        return EngineOutcome::Ok;
+    }
+    std::string CurrentVolume() const override { return {}; }
+};
+std::unique_ptr<Engine> OpenLingeringEngine(const EngineSource&) {
+    return std::make_unique<LingeringEngine>();
+}
+const bool kLingeringEngineRegistered = RegisterEngine("test-linger", OpenLingeringEngine);
+
 template <FakeEngine::Behaviour behaviour>
 std::unique_ptr<Engine> OpenFake(const EngineSource& set) {
     return std::make_unique<FakeEngine>(behaviour, set);
@@ -293,6 +313,59 @@ INSTANTIATE_TEST_SUITE_P(Fakes, MisbehavingEngineTest,
                                            Misbehaviour{"test-fork", Needs::Sandbox}),
                          PrintMisbehaviour);
 
+// The processes this program has started and not yet reaped.
+std::vector<std::string> ChildProcesses() {
+    std::vector<std::string> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (std::string pid; list >> pid;) children.push_back(pid);
+    }
+    return children;
+}
+
+// Where each open descriptor of a process leads, by number.
+std::map<int, std::string> OpenDescriptors(const std::string& pid) {
+    std::map<int, std::string> open;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + pid + "/fd", error)) {
+        open[std::stoi(fd.path().filename())] = fs::read_symlink(fd.path(), error).string();
+    }
+    return open;
+}
+
+// The host reads its archive from the job: it holds no volume, only its socket and its ring
+// (and standard error for its one line).
+TEST(EngineHostTest, AServingHostHoldsItsSocketAndRingOnly) {
+    ASSERT_TRUE(kLingeringEngineRegistered);
+    TempFolder folder;
+    FixtureRecipe recipe;
+    recipe.entries = {{"a.txt", "text"}};
+    const std::string archive = WriteRarFixture(recipe, folder.Path().string(), "a").front();
+    JobState job;
+    job.sourcePath = archive;
+    RecordingSink sink(job);
+    DriverSettings settings;
+    const RarEngineKind fake{"test-linger", {.rar15 = true, .rar50 = true}};
+    settings.engineOverride = &fake;
+    std::thread running([&] { UnpackRarWorkerWithSettings(job, sink, settings); });
+    std::vector<std::string> hosts;
+    for (int tries = 0; hosts.empty() && tries < 100; ++tries) {
+        std::this_thread::sleep_for(10ms);
+        hosts = ChildProcesses();
+    }
+    std::this_thread::sleep_for(200ms);  // past the host's start-up, into the engine's call
+    ASSERT_EQ(hosts.size(), 1u);
+    const std::map<int, std::string> open = OpenDescriptors(hosts.front());
+    running.join();
+
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.rbegin()->first, kEngineHostRing) << "a descriptor past the ring";
+    EXPECT_EQ(open.at(STDIN_FILENO), "/dev/null");
+    EXPECT_EQ(open.at(STDOUT_FILENO), "/dev/null");
+    EXPECT_TRUE(open.at(kEngineHostSocket).starts_with("socket:"));
+    EXPECT_TRUE(open.at(kEngineHostRing).starts_with("/memfd:"));
+}
+
 // Started from a shell as `tarnwick a.rar < notes.txt`, the job's standard input is a person's
 // file: the host reads /dev/null there instead.
 TEST(EngineHostTest, TheJobsStandardInputIsNotTheHosts) {
@@ -315,12 +388,22 @@ TEST(EngineHostTest, TheJobsStandardInputIsNotTheHosts) {
     DriverSettings settings;
     const RarEngineKind fake{"test-standard-input", {.rar15 = true, .rar50 = true}};
     settings.engineOverride = &fake;
+    SetEngineHostEndObserver(NoteHostEnd);
     UnpackRarWorkerWithSettings(job, sink, settings);
+    SetEngineHostEndObserver(nullptr);
     ::dup2(savedInput, STDIN_FILENO);
     ::close(savedInput);
 
-    EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
-    EXPECT_TRUE(fs::exists(folder / "standard input gave 0"));
+    // the sandbox forbids reading any descriptor but the socket; without it, /dev/null gives 0
+    if (EngineHostSandboxed()) {
+        EXPECT_EQ(job.errors, std::vector<std::string>{"\nERROR: The archive " + archive +
+                                                       " could not be read to the end\n"});
+        const int status = g_lastHostStatus;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "wait status " << status;
+    } else {
+        EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
+        EXPECT_TRUE(fs::exists(folder / "standard input gave 0"));
+    }
 }
 
 }  // namespace

@@ -79,16 +79,44 @@ TEST(EngineWireTest, OutcomesAndOpenRequestsCrossAndNothingElse) {
     EngineSource source;
     source.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
     source.formatHeaders = std::string("\0format's own\xff", 15);
-    const wire::OpenRequest open{"libunarr", 123456789, source};
+    const wire::OpenRequest open{"libunarr", 123456789, source, {1 << 20, -1}};
     const auto decoded = wire::DecodeOpen(wire::EncodeOpen(open));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->engine, open.engine);
     EXPECT_EQ(decoded->memoryAllowance, open.memoryAllowance);
     EXPECT_EQ(decoded->source.volumes, open.source.volumes);
     EXPECT_EQ(decoded->source.formatHeaders, open.source.formatHeaders);
+    EXPECT_EQ(decoded->volumeSizes, open.volumeSizes);
     std::string tooMany = wire::EncodeOpen(open);
-    tooMany[8 + open.engine.size() + 16] = 3;  // three volumes announced, two sent
+    tooMany[8 + open.engine.size() + 8] = 3;  // three volumes announced, two sent
     EXPECT_FALSE(wire::DecodeOpen(tooMany));
+}
+
+// The host reads its volumes from the job: a request it may make, and an answer that says
+// exactly how many bytes came, or that the read failed.
+TEST(EngineWireTest, ByteRequestsAndTheirAnswersCrossAndNothingElse) {
+    const wire::ByteRequest asked{2, (std::int64_t(1) << 40) + 3, 1000};
+    const auto request = wire::DecodeByteRequest(wire::EncodeByteRequest(asked));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->volume, 2u);
+    EXPECT_EQ(request->offset, asked.offset);
+    EXPECT_EQ(request->length, 1000u);
+    for (const std::uint32_t length : {0u, std::uint32_t(wire::kLongestByteRequest + 1)}) {
+        EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest({0, 0, length}))) << length;
+    }
+    EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest({0, -1, 1})));
+    EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest(asked) + "x"));
+
+    const auto bytes = wire::DecodeBytes(wire::EncodeBytes(std::string_view("abc")), 3);
+    ASSERT_TRUE(bytes && *bytes);
+    EXPECT_EQ(**bytes, "abc");
+    const auto failed = wire::DecodeBytes(wire::EncodeBytes(std::nullopt), 3);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(*failed);
+    EXPECT_FALSE(wire::DecodeBytes(wire::EncodeBytes(std::string_view("abcd")), 3));
+    EXPECT_FALSE(wire::DecodeBytes("", 3));
+    EXPECT_FALSE(wire::DecodeBytes(std::string("\0x", 2), 3));
+    EXPECT_FALSE(wire::DecodeBytes(std::string("\2", 1), 3));
 }
 
 // The host reads no headers itself: what the engines take from ours must cross whole, as the

@@ -52,7 +52,8 @@ TEST(FuzzFindingTest, Rar29FilterDataOf962MiBEndsWithAnErrorUnderTheMemoryRule) 
     fs::copy_file(kSamples / archive.filename(), archive);
     EngineMemoryDemand demand;
     AddDemandOf(ReadRarArchive(archive.string()), demand);
-    demand.mappedBytes = static_cast<std::int64_t>(fs::file_size(archive));  // libunarr maps it
+    demand.wholeArchiveBytes =
+        static_cast<std::int64_t>(fs::file_size(archive));  // libunarr holds it
 
     const JobOutcome outcome = RunUnpackJob(archive);
     EXPECT_FALSE(outcome.errors.empty());
@@ -77,7 +78,7 @@ TEST(FuzzFindingTest, EverySampleEndsItsJobWithOneMessageUnderTheMemoryRule) {
         fs::copy_file(kSamples / sample, archive);
         EngineMemoryDemand demand;
         AddDemandOf(ReadRarArchive(archive.string()), demand);
-        demand.mappedBytes = static_cast<std::int64_t>(fs::file_size(archive));
+        demand.wholeArchiveBytes = static_cast<std::int64_t>(fs::file_size(archive));
         EXPECT_EQ(RunUnpackJob(archive).messages.size(), 1u);
         if (EngineHostLimitsMemory()) {
             EXPECT_LT(LargestChildPeakBytes(), ResidentBytesNow() + EngineMemoryAllowance(demand));
