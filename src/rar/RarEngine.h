@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,9 @@ struct VolumeSet {
     int OpenVolume(std::size_t i) const;
 };
 
-// The set as an engine reads it: its volumes' files, and every volume's headers (read now where
-// not yet) encoded into the source's format headers.
-EngineSource EngineSourceOf(const VolumeSet& set);
+// The set as an engine reads it: `bytes` (the volumes' files when null), and every volume's
+// headers (read now where not yet) encoded into the source's format headers.
+EngineSource EngineSourceOf(const VolumeSet& set, std::shared_ptr<SourceBytes> bytes = nullptr);
 
 // The set an engine's source describes, its headers decoded; nothing when they do not decode
 // exactly (a broken request). The source's bytes stay the source's.

@@ -105,12 +105,13 @@ int VolumeSet::OpenVolume(std::size_t i) const {
     return ::open(volumes[i].c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-EngineSource EngineSourceOf(const VolumeSet& set) {
+EngineSource EngineSourceOf(const VolumeSet& set, std::shared_ptr<SourceBytes> bytes) {
     FieldWriter out;
     out.U64(static_cast<std::uint64_t>(set.signatureOffset));
     out.U64(set.volumes.size());
     for (std::size_t i = 0; i < set.volumes.size(); ++i) WriteArchiveInfo(out, set.HeadersOf(i));
-    return EngineSource{set.volumes, out.Take(), BytesOfFiles(set.volumes)};
+    if (!bytes) bytes = BytesOfFiles(set.volumes);
+    return EngineSource{set.volumes, out.Take(), std::move(bytes)};
 }
 
 std::optional<VolumeSet> VolumeSetOf(const EngineSource& source) {

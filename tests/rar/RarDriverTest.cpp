@@ -107,7 +107,7 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 }
 
-// A RAR 2.9 set is joined into one archive in a private temporary file for libunarr.
+// A RAR 2.9 set is joined into one archive for libunarr, made on request.
 TEST(RarDriverTest, AJoinedSetWithoutItsLastVolumeKeepsWhatEndedBeforeAndNoTemporaryFile) {
     if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
     const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
@@ -151,8 +151,9 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 5);  // 4 volumes, scratch
 }
 
-// An engine that only notes the volumes it was opened on.
+// An engine that only notes the volumes it was opened on, and the size of the first.
 std::vector<std::string> g_openedVolumes;
+std::int64_t g_firstVolumeSize = 0;
 class EmptyEngine : public Engine {
 public:
     EngineOutcome NextEntry(EngineEntry&) override { return EngineOutcome::EndOfArchive; }
@@ -161,11 +162,13 @@ public:
 };
 std::unique_ptr<Engine> OpenEmptyEngine(const EngineSource& set) {
     g_openedVolumes = set.volumes;
+    g_firstVolumeSize = set.bytes->VolumeSize(0);
     return std::make_unique<EmptyEngine>();
 }
 const bool kEmptyEngineRegistered = RegisterEngine("test-empty", OpenEmptyEngine);
 
-// The engine's traits, not its name, decide whether a set is joined for it first.
+// The engine's traits, not its name, decide whether a set is joined for it first. A joined set is
+// one volume, named as the set's first and holding them all, made on request: nothing is written.
 TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
     if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
     ASSERT_TRUE(kEmptyEngineRegistered);
@@ -188,10 +191,13 @@ TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
         if (followsVolumes) {
             EXPECT_EQ(g_openedVolumes, volumes);
         } else {
-            ASSERT_EQ(g_openedVolumes.size(), 1u);
-            EXPECT_EQ(std::count(volumes.begin(), volumes.end(), g_openedVolumes.front()), 0);
-            EXPECT_FALSE(fs::exists(g_openedVolumes.front()));  // the joined copy is gone
+            EXPECT_EQ(g_openedVolumes, std::vector<std::string>{volumes.front()});
+            std::int64_t setSize = 0;
+            for (const auto& volume : volumes) setSize += fs::file_size(volume);
+            EXPECT_GT(g_firstVolumeSize, setSize - 4 * 1024);  // all the volumes' data
+            EXPECT_LT(g_firstVolumeSize, setSize);             // one marker and main header
         }
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 4);  // the volumes
     }
 }
 
