@@ -47,7 +47,8 @@ void RegisterRarEngines() {
 
 bool NeedsJoinedVolumes(const RarEngineTraits& traits, const RarArchiveInfo& info,
                         const VolumeSet& set) {
-    return !traits.volumeSets && (info.volume || set.volumes.size() > 1);
+    const bool isSet = info.volume || set.volumes.size() > 1;
+    return isSet && (!traits.volumeSets || info.format == RarFormat::Rar50);
 }
 
 }  // namespace tarnwick

@@ -17,7 +17,9 @@ void RegisterRarEngines();
 // The first engine, in order of preference, that reads the archive; null when none does (RAR 1.4).
 const RarEngineKind* EngineFor(const RarArchiveInfo& info);
 
-// Whether the engine needs the set of volumes joined into one archive before it can read it.
+// Whether the set of volumes is joined into one archive for the engine: always for RAR 5.0 (its
+// engine misreads a set whose last volume is short), and for RAR 1.5-4.x when the engine reads
+// single archives only.
 bool NeedsJoinedVolumes(const RarEngineTraits& traits, const RarArchiveInfo& info,
                         const VolumeSet& set);
 

@@ -147,13 +147,16 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
     std::shared_ptr<SourceBytes> bytes = BytesOfFiles(set.volumes);
     if (NeedsJoinedVolumes(kind->traits, m_info, set)) {
         m_joined = JoinedVolumes::Join(set, m_driver.job.cancelRequested);
-        if (!m_joined) {
+        if (m_driver.job.cancelRequested) {
             m_driver.RecordExitCode(RarExitCode::UserStopped);
             StopRun(RarExitCode::UserStopped);
         }
         // one volume, named as the set's first; its headers read once, handed to the engine
-        set = {{set.volumes.front()}, 0, {ReadRarArchive(*m_joined, 0)}};
-        bytes = m_joined;
+        // (a set that cannot be joined, behind encrypted headers, goes as it is)
+        if (m_joined) {
+            set = {{set.volumes.front()}, 0, {ReadRarArchive(*m_joined, 0)}};
+            bytes = m_joined;
+        }
     }
     NoteContinuedEntry();
     m_engine = m_driver.StartEngine(*kind, EngineSourceOf(set, std::move(bytes)));

@@ -1,9 +1,10 @@
 #pragma once
-// A RAR 1.5-4.x volume set as one archive of the same format, so that libunarr, which reads
-// single archives only, can unpack the set. The joined archive is made on request and never
-// written: the first volume's marker and main header with the volume flags cleared, then every
-// block of every volume in order, each split entry's parts run together behind one header of our
-// own (whole packed size, the last part's checksum of the unpacked file, a fresh header
+// A RAR volume set as one archive of the same format, so that libunarr, which reads single
+// archives only, can unpack a RAR 1.5-4.x set, and libarchive never meets a RAR 5.0 volume's edge
+// (it misreads a set whose last volume is short). The joined archive is made on request and never
+// written: the first volume's signature and main header with the volume flags cleared, then
+// every block of every volume in order, each split entry's parts run together behind one header
+// of our own (whole packed size, the last part's checksums of the unpacked file, a fresh header
 // checksum), and an end block. Only headers are read to lay it out and held in memory; the
 // entries' data is read from the volumes when a reader asks for it.
 
@@ -16,6 +17,7 @@
 
 #include "host/FileSourceBytes.h"
 #include "rar/RarEngine.h"
+#include "rar/RarJoinLayout.h"
 
 namespace tarnwick {
 
@@ -35,19 +37,11 @@ public:
     // came before.
     bool Damaged() const { return m_damaged; }
 
-    // A run of the joined archive: bytes of our own, or bytes of a volume.
-    struct Piece {
-        std::int64_t size = 0;
-        std::string own;  // when not empty, the piece's bytes
-        std::size_t volume = 0;
-        std::int64_t volumeOffset = 0;
-    };
-
 private:
-    JoinedVolumes(const VolumeSet& set, std::vector<Piece> pieces);
+    JoinedVolumes(const VolumeSet& set, std::vector<JoinPiece> pieces);
 
     FileSourceBytes m_volumes;
-    std::vector<Piece> m_pieces;
+    std::vector<JoinPiece> m_pieces;
     std::vector<std::int64_t> m_starts;  // where each piece starts in the joined archive
     std::int64_t m_size = 0;
     std::string m_firstVolume;
