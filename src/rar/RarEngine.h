@@ -47,7 +47,7 @@ struct RarEngineTraits {
     bool rar15 = false;       // reads RAR 1.5-4.x archives
     bool rar15Solid = false;  // ... solid ones included
     bool rar50 = false;       // reads RAR 5.0 archives, solid ones included
-    bool volumeSets = false;  // follows a volume set itself; without it a set is joined first
+    bool volumeSets = false;  // follows a RAR 1.5-4.x set itself; without it the set is joined
     bool holdsWholeArchive = false;  // reads the archive into memory: its size counts as memory
 };
 
