@@ -25,12 +25,23 @@ for library in libqt6widgets6 libzip4 libarchive13 libunarr1; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
+[[ $(dpkg-deb -f "$deb" Recommends) == *xdg-utils* ]] ||
+    fail "Recommends lacks xdg-utils: $(dpkg-deb -f "$deb" Recommends)"
+
 dpkg-deb -x "$deb" "$scratch/root"
 for file in usr/bin/tarnwick "$desktop_file" "$metainfo" "$manpage" \
     usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/doc/tarnwick/copyright \
     usr/share/doc/tarnwick/changelog.Debian.gz; do
     [ -f "$scratch/root/$file" ] || fail "package lacks /$file"
 done
+
+copyright=$scratch/root/usr/share/doc/tarnwick/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "copyright is not in the machine-readable format"
+grep -Pzq 'Files: \*\nCopyright: [^\n]*\nLicense: GPL-3\+\n' "$copyright" ||
+    fail "copyright does not put our files under GPL-3+"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$scratch/root/$metainfo" ||
+    fail "metainfo does not name GPL-3.0-or-later"
 
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 desktop-file-validate "$scratch/root/$desktop_file" || fail "desktop entry"
