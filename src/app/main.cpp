@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/GraphicalSession.h"
 #include "app/VelmoraZipRarApp.h"
 #include "app/VelmoraZipRarDlg.h"
 #include "rar/EngineHost.h"
@@ -16,7 +17,7 @@ int main(int argc, char* argv[]) {
         std::fputs(text->toLocal8Bit().constData(), stdout);
         return 0;
     }
-    QApplication application(argc, argv);
+    const auto application = tarnwick::OpenApplicationOrExit(argc, argv);
     QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     tarnwick::CVelmoraZipRarApp app;

@@ -97,5 +97,34 @@ TEST(ProgramInformation, HelpAndVersionPrintOnStdoutAndExitWithoutADisplay) {
     }
 }
 
+// Without a display the program says so in one line instead of aborting with Qt's advice to
+// reinstall it (and a core): none at all, and one named that nobody answers on.
+TEST(ProgramWithoutDisplay, SaysItNeedsAGraphicalSessionAndExitsWithStatusOne) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QByteArray expected =
+        "tarnwick: needs a graphical session, and no display could be opened "
+        "(\"tarnwick --help\" prints the usage without one)\n";
+    for (const QString& display : {QString(), QStringLiteral(":97")}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(name);
+        }
+        if (!display.isEmpty()) environment.insert("DISPLAY", display);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(work.path());
+        program.start(TARNWICK_PROGRAM, {work.path() + "/a.zip"});
+        ASSERT_TRUE(program.waitForFinished(kProgramTimeoutMs)) << display.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << display.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << display.toStdString();
+        EXPECT_EQ(program.readAllStandardError(), expected) << display.toStdString();
+        EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+        EXPECT_EQ(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList())
+            << "no core, nothing written";
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
