@@ -278,7 +278,7 @@ void CVelmoraZipRarDlg::OnTaskbarButtonCreated() {
 }
 
 void CVelmoraZipRarDlg::OnStartPendingJob() {
-    RunJob(m_strPendingPath, false, false);
+    RunJob(m_strPendingPath, false, m_bPendingCreateZip);
     reject();  // whatever happened, the program ends with the job
 }
 

@@ -2,7 +2,8 @@
 // The main window: two framed groups of big image buttons (unpack a ZIP or RAR archive; create a
 // ZIP from a file or a folder), the two check boxes that ask for the result in the file manager,
 // and a tip. A button asks for its path and runs the job in a work window; a path from the
-// command line is unpacked at once and the window then closes itself.
+// command line is unpacked (or, after --create-zip, packed) at once and the window then closes
+// itself.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -35,6 +36,8 @@ public:
     bool ShowResultInExplorer() const override;
 
     QString m_strPendingPath;
+    // The pending path is a file or folder to pack ("--create-zip"), not an archive to unpack.
+    bool m_bPendingCreateZip = false;
 
 protected:
     bool event(QEvent* event) override;

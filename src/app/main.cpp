@@ -17,6 +17,10 @@ int main(int argc, char* argv[]) {
         std::fputs(text->toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (const auto error = tarnwick::UsageErrorFor(arguments)) {
+        std::fputs(error->toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     const auto application = tarnwick::OpenApplicationOrExit(argc, argv);
     QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));

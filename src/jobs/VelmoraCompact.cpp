@@ -91,7 +91,8 @@ void CVelmoraCompact::OnInitDialog() {
     m_progress->setValue(0);
     m_cancel->setFocus();
 
-    if (m_job.interactive) {
+    // A job to pack comes from a chooser or "--create-zip": its source may be of any type.
+    if (m_job.interactive || m_job.createZip) {
         Post(m_job.createZip ? UWM_START_ZIP : UWM_START_UNPACK);
     } else if (ext == "rar" || ext == "zip") {
         Post(UWM_START_UNPACK);
