@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 
+#include "app/DroppedJobs.h"
 #include "app/ProfileStore.h"
 #include "app/ScreenFit.h"
 #include "app/WindowPlacement.h"
@@ -72,6 +76,7 @@ CVelmoraZipRarDlg::CVelmoraZipRarDlg(const ShellServices& services, QWidget* par
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Dialog"));
+    setAcceptDrops(true);
     BuildControls();
 }
 
@@ -312,6 +317,27 @@ void CVelmoraZipRarDlg::RunCommand(const QString& path, const QString& noPathMes
         return;
     }
     RunJob(path, true, createZip);
+}
+
+void CVelmoraZipRarDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CVelmoraZipRarDlg::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    // The jobs run once the drop is over, so the file manager that dragged is not kept waiting
+    // for as long as their work windows are open.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QMetaObject::invokeMethod(
+        this, [this, urls] { RunDroppedJobs(urls); }, Qt::QueuedConnection);
+}
+
+void CVelmoraZipRarDlg::RunDroppedJobs(const QList<QUrl>& urls) {
+    const std::vector<DroppedJob> jobs = JobsForDrop(urls);
+    // Nothing the choosers could have given, as when a chooser gives no path.
+    if (jobs.empty()) m_services.jobs.messages->ShowError(this, QStringLiteral("No file selected"));
+    for (const DroppedJob& job : jobs) RunJob(job.path, true, job.createZip);
 }
 
 void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip) {

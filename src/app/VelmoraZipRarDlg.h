@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Files and folders dropped on the window run the jobs their buttons would run.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -64,6 +68,7 @@ private:
     Choosers& CurrentChoosers();
     void RunCommand(const QString& path, const QString& noPathMessage, bool createZip);
     void RunJob(const QString& path, bool interactive, bool createZip);
+    void RunDroppedJobs(const QList<QUrl>& urls);
 
     ShellServices m_services;
     bool m_nShowZipInExplorer = true;
