@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GraphicalSession.h"
+#include "app/Translations.h"
 #include "app/VelmoraZipRarApp.h"
 #include "app/VelmoraZipRarDlg.h"
 #include "rar/EngineHost.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const auto application = tarnwick::OpenApplicationOrExit(argc, argv);
+    tarnwick::InstallTranslations();
     QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     tarnwick::CVelmoraZipRarApp app;

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "text/UiText.h"
+
+namespace tarnwick {
+namespace {
+
+// A stand-in language that words the one message it knows with its parts swapped.
+std::string Swapped(const char* context, const char* english) {
+    if (std::strcmp(context, "Test") == 0 && std::strcmp(english, "Cannot create %1: %2") == 0) {
+        return "%2 - %1 kann nicht erstellt werden";
+    }
+    return english;
+}
+
+TEST(UiText, EnglishWithoutATranslatorAndTheTranslatorsWordsWithOne) {
+    EXPECT_EQ(UiText("Test", "Cannot create %1: %2"), "Cannot create %1: %2");
+    EXPECT_EQ(FillPlaceholders(UiText("Test", "Cannot create %1: %2"),
+                               {"/a/%2", "a folder is in the way"}),
+              "Cannot create /a/%2: a folder is in the way");
+    InstallUiTextTranslator(Swapped);
+    EXPECT_EQ(FillPlaceholders(UiText("Test", "Cannot create %1: %2"), {"/a/%2", "Is a directory"}),
+              "Is a directory - /a/%2 kann nicht erstellt werden");
+    EXPECT_EQ(UiText("Test", "Unknown"), "Unknown");
+    // a placeholder without an argument, and a lone percent sign, stay as they are
+    EXPECT_EQ(FillPlaceholders(UiText("Test", "100% of %1 in %3"), {"a"}), "100% of a in %3");
+    InstallUiTextTranslator(nullptr);
+    EXPECT_EQ(UiText("Test", "Cannot create %1: %2"), "Cannot create %1: %2");
+}
+
+}  // namespace
+}  // namespace tarnwick
