@@ -39,7 +39,8 @@ for file in usr/bin/tarnwick "$desktop_file" "$metainfo" "$manpage" \
     usr/share/nemo/actions/tarnwick-unpack.nemo_action \
     usr/share/nemo/actions/tarnwick-create-zip.nemo_action \
     usr/libexec/thunar-archive-plugin/tarnwick.tap \
-    usr/share/nautilus-python/extensions/tarnwick.py; do
+    usr/share/nautilus-python/extensions/tarnwick.py \
+    usr/share/tarnwick/translations/tarnwick_de.qm usr/share/tarnwick/translations/tarnwick_ru.qm; do
     [ -f "$scratch/root/$file" ] || fail "package lacks /$file"
 done
 
