@@ -830,11 +830,11 @@ FEHLER: Das Archiv %s konnte nicht bis zum Ende gelesen werden
     </message>
     <message>
         <source>Click one of these buttons and select a file to unpack</source>
-        <translation>Klicken Sie auf eine dieser Schaltflächen und wählen Sie eine Datei zum Entpacken</translation>
+        <translation>Schaltfläche anklicken und eine Datei zum Entpacken wählen</translation>
     </message>
     <message>
         <source>Click one of these buttons to create a ZIP from a file or folder</source>
-        <translation>Klicken Sie auf eine dieser Schaltflächen, um eine ZIP-Datei aus einer Datei oder einem Ordner zu erstellen</translation>
+        <translation>Schaltfläche anklicken, um ein ZIP aus Datei oder Ordner zu erstellen</translation>
     </message>
     <message>
         <source>If you see a file with this image, you only have to double-click it to unpack the file</source>

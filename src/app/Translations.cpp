@@ -11,6 +11,8 @@
 namespace tarnwick {
 namespace {
 
+QString g_language;
+
 std::string TranslateUiText(const char* context, const char* english) {
     return QCoreApplication::translate(context, english).toStdString();
 }
@@ -52,7 +54,12 @@ QString InstallTranslations() {
         QCoreApplication::installTranslator(&qt);
     }
     InstallUiTextTranslator(TranslateUiText);
+    g_language = language;
     return language;
+}
+
+QString LanguageInUse() {
+    return g_language;
 }
 
 }  // namespace tarnwick

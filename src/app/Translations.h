@@ -22,4 +22,7 @@ QString LanguageFor(const QStringList& preferred, const QStringList& available);
 // application exists and before any window or job.
 QString InstallTranslations();
 
+// The language InstallTranslations installed, "" for English (and before it ran).
+QString LanguageInUse();
+
 }  // namespace tarnwick

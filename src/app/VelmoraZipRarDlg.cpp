@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "app/DroppedJobs.h"
 #include "app/ProfileStore.h"
 #include "app/ScreenFit.h"
+#include "app/Translations.h"
 #include "app/WindowPlacement.h"
 #include "jobs/DialogUnits.h"
 #include "jobs/EnterKey.h"
@@ -52,6 +54,13 @@ void UnboldContents(QWidget& group) {
     }
 }
 
+// A button's image, its words in the language in use where it was drawn in that language.
+QString ButtonImage(const QString& image) {
+    const QString translated = QStringLiteral(":/tarnwick/%1-%2.png").arg(image, LanguageInUse());
+    if (!LanguageInUse().isEmpty() && QFile::exists(translated)) return translated;
+    return QStringLiteral(":/tarnwick/%1.png").arg(image);
+}
+
 QLabel* MakeText(const QString& text, QWidget* parent, bool wrap = false) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(wrap);
@@ -86,7 +95,7 @@ QPushButton* CVelmoraZipRarDlg::MakeImageButton(const QString& name, const QStri
                                                 int height, const QString& accessibleText) {
     auto* button = new QPushButton(this);
     button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/tarnwick/%1.png").arg(image)));
+    button->setIcon(QIcon(ButtonImage(image)));
     button->setIconSize(QSize(229, height));
     button->setAccessibleName(accessibleText);
     button->setToolTip(accessibleText);
