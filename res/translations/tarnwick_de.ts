@@ -117,6 +117,30 @@
         <source>%1 %2: %3</source>
         <translation>%1 %2: %3</translation>
     </message>
+    <message>
+        <source>the name leads outside the destination</source>
+        <translation>der Name führt aus dem Zielordner hinaus</translation>
+    </message>
+    <message>
+        <source>the name names no file or folder</source>
+        <translation>der Name bezeichnet weder eine Datei noch einen Ordner</translation>
+    </message>
+    <message>
+        <source>the link leads outside the destination, to %1</source>
+        <translation>die Verknüpfung führt aus dem Zielordner hinaus, nach %1</translation>
+    </message>
+    <message>
+        <source>the file it repeats was not unpacked: %1</source>
+        <translation>die Datei, die sie wiederholt, wurde nicht entpackt: %1</translation>
+    </message>
+    <message>
+        <source>unpacking needs %1 bytes, only %2 bytes are free</source>
+        <translation>zum Entpacken werden %1 Bytes benötigt, frei sind nur %2 Bytes</translation>
+    </message>
+    <message>
+        <source>the entry holds more than the %1 bytes its header declares</source>
+        <translation>der Eintrag enthält mehr als die %1 Bytes, die sein Kopf angibt</translation>
+    </message>
 </context>
 <context>
     <name>PackingReport</name>
@@ -452,6 +476,37 @@ FEHLER: Das Archiv %s konnte nicht bis zum Ende gelesen werden
     <message>
         <source>%1: The archive is either in unknown format or damaged</source>
         <translation>%1: Das Archiv hat ein unbekanntes Format oder ist beschädigt</translation>
+    </message>
+</context>
+<context>
+    <name>SetAside</name>
+    <message numerus="yes">
+        <source>%n older file with other content moved to the Trash: </source>
+        <comment>%n older files with other content moved to the Trash: </comment>
+        <translation>
+            <numerusform>%n ältere Datei mit anderem Inhalt in den Papierkorb verschoben: </numerusform>
+            <numerusform>%n ältere Dateien mit anderem Inhalt in den Papierkorb verschoben: </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n older file with other content kept beside the new ones as &quot;older copy&quot;: </source>
+        <comment>%n older files with other content kept beside the new ones as &quot;older copy&quot;: </comment>
+        <translation>
+            <numerusform>%n ältere Datei mit anderem Inhalt neben den neuen als „older copy“ behalten: </numerusform>
+            <numerusform>%n ältere Dateien mit anderem Inhalt neben den neuen als „older copy“ behalten: </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n older file with other content set aside, %1 in the Trash and %2 beside the new ones: </source>
+        <comment>%n older files with other content set aside, %1 in the Trash and %2 beside the new ones: </comment>
+        <translation>
+            <numerusform>%n ältere Datei mit anderem Inhalt beiseitegelegt, %1 im Papierkorb und %2 neben den neuen: </numerusform>
+            <numerusform>%n ältere Dateien mit anderem Inhalt beiseitegelegt, %1 im Papierkorb und %2 neben den neuen: </numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> and %1 more</source>
+        <translation> und %1 weitere</translation>
     </message>
 </context>
 <context>

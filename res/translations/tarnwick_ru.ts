@@ -117,6 +117,30 @@
         <source>%1 %2: %3</source>
         <translation>%1 %2: %3</translation>
     </message>
+    <message>
+        <source>the name leads outside the destination</source>
+        <translation>имя ведёт за пределы папки назначения</translation>
+    </message>
+    <message>
+        <source>the name names no file or folder</source>
+        <translation>имя не указывает ни на файл, ни на папку</translation>
+    </message>
+    <message>
+        <source>the link leads outside the destination, to %1</source>
+        <translation>ссылка ведёт за пределы папки назначения, в %1</translation>
+    </message>
+    <message>
+        <source>the file it repeats was not unpacked: %1</source>
+        <translation>файл, который она повторяет, не был распакован: %1</translation>
+    </message>
+    <message>
+        <source>unpacking needs %1 bytes, only %2 bytes are free</source>
+        <translation>для распаковки нужно %1 байт, свободно только %2 байт</translation>
+    </message>
+    <message>
+        <source>the entry holds more than the %1 bytes its header declares</source>
+        <translation>элемент содержит больше %1 байт, указанных в его заголовке</translation>
+    </message>
 </context>
 <context>
     <name>PackingReport</name>
@@ -452,6 +476,40 @@ ERROR: The archive %s could not be read to the end
     <message>
         <source>%1: The archive is either in unknown format or damaged</source>
         <translation>%1: архив имеет неизвестный формат или повреждён</translation>
+    </message>
+</context>
+<context>
+    <name>SetAside</name>
+    <message numerus="yes">
+        <source>%n older file with other content moved to the Trash: </source>
+        <comment>%n older files with other content moved to the Trash: </comment>
+        <translation>
+            <numerusform>%n прежний файл с другим содержимым перемещён в корзину: </numerusform>
+            <numerusform>%n прежних файла с другим содержимым перемещены в корзину: </numerusform>
+            <numerusform>%n прежних файлов с другим содержимым перемещено в корзину: </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n older file with other content kept beside the new ones as &quot;older copy&quot;: </source>
+        <comment>%n older files with other content kept beside the new ones as &quot;older copy&quot;: </comment>
+        <translation>
+            <numerusform>%n прежний файл с другим содержимым оставлен рядом с новыми как «older copy»: </numerusform>
+            <numerusform>%n прежних файла с другим содержимым оставлены рядом с новыми как «older copy»: </numerusform>
+            <numerusform>%n прежних файлов с другим содержимым оставлено рядом с новыми как «older copy»: </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n older file with other content set aside, %1 in the Trash and %2 beside the new ones: </source>
+        <comment>%n older files with other content set aside, %1 in the Trash and %2 beside the new ones: </comment>
+        <translation>
+            <numerusform>Отложен %n прежний файл с другим содержимым (%1 в корзине, %2 рядом с новыми): </numerusform>
+            <numerusform>Отложены %n прежних файла с другим содержимым (%1 в корзине, %2 рядом с новыми): </numerusform>
+            <numerusform>Отложено %n прежних файлов с другим содержимым (%1 в корзине, %2 рядом с новыми): </numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> and %1 more</source>
+        <translation> и ещё %1</translation>
     </message>
 </context>
 <context>

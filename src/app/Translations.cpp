@@ -13,8 +13,9 @@ namespace {
 
 QString g_language;
 
-std::string TranslateUiText(const char* context, const char* english) {
-    return QCoreApplication::translate(context, english).toStdString();
+std::string TranslateUiText(const char* context, const char* english, const char* plural,
+                            int count) {
+    return QCoreApplication::translate(context, english, plural, count).toStdString();
 }
 
 QStringList AvailableLanguages() {

@@ -15,7 +15,17 @@ void InstallUiTextTranslator(UiTextTranslator translator) {
 
 std::string UiText(const char* context, const char* english) {
     const UiTextTranslator translator = g_translator.load();
-    return translator ? translator(context, english) : std::string(english);
+    return translator ? translator(context, english, nullptr, -1) : std::string(english);
+}
+
+std::string UiTextCount(const char* context, const char* singular, const char* plural, int n) {
+    const UiTextTranslator translator = g_translator.load();
+    std::string text = translator ? translator(context, singular, plural, n)
+                                  : std::string(n == 1 ? singular : plural);
+    for (auto at = text.find("%n"); at != std::string::npos; at = text.find("%n", at)) {
+        text.replace(at, 2, std::to_string(n));
+    }
+    return text;
 }
 
 std::string FillPlaceholders(const std::string& pattern,

@@ -10,13 +10,20 @@
 namespace tarnwick {
 
 // Returns the text for `english` in the translator's language; `context` groups the texts
-// of one kind ("ZipCause", "RarMessage", ...). Safe from any thread.
-using UiTextTranslator = std::string (*)(const char* context, const char* english);
+// of one kind ("ZipCause", "RarMessage", ...). For a text that counts, `plural` is its English
+// plural and `count` the number (-1 and nullptr otherwise): the translator picks the form its
+// language uses for that number. Safe from any thread.
+using UiTextTranslator = std::string (*)(const char* context, const char* english,
+                                         const char* plural, int count);
 
 // Installs the translator; call before any thread words a text. nullptr restores English.
 void InstallUiTextTranslator(UiTextTranslator translator);
 
 std::string UiText(const char* context, const char* english);
+
+// A text that counts: `singular` (n == 1) or `plural` in English, in which "%n" stands for n.
+// lupdate reads it as a translation with plural forms of `singular`, told apart by `plural`.
+std::string UiTextCount(const char* context, const char* singular, const char* plural, int n);
 
 // A worded text (UiText's) with its placeholders %1, %2, ... (up to %9) replaced by `arguments`
 // in order, so a language may put the parts of a message in its own order. Placeholders in the

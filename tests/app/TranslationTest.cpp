@@ -12,31 +12,39 @@
 #include <QXmlStreamReader>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "app/Translations.h"
 
 namespace tarnwick {
 namespace {
 
+// A text to translate; one that counts has its English plural as its comment.
 struct Text {
     QString context;
     QString source;
+    QString comment;
     bool operator<(const Text& other) const {
-        return std::tie(context, source) < std::tie(other.context, other.source);
+        return std::tie(context, source, comment) <
+               std::tie(other.context, other.source, other.comment);
     }
 };
 
-// The (context, source) pairs of a Qt translation source file.
+// The texts of a Qt translation source file.
 std::set<Text> TextsOf(const QString& tsFile) {
     QFile file(tsFile);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << tsFile.toStdString();
     QXmlStreamReader xml(&file);
     std::set<Text> texts;
     QString context;
+    Text text;
     while (xml.readNext() != QXmlStreamReader::EndDocument && !xml.hasError()) {
+        if (xml.isEndElement() && xml.name() == u"message") texts.insert(text);
         if (!xml.isStartElement()) continue;
         if (xml.name() == u"name") context = xml.readElementText();
-        if (xml.name() == u"source") texts.insert({context, xml.readElementText()});
+        if (xml.name() == u"message") text = {context, {}, {}};
+        if (xml.name() == u"source") text.source = xml.readElementText();
+        if (xml.name() == u"comment") text.comment = xml.readElementText();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return texts;
@@ -47,26 +55,29 @@ std::set<Text> TextsInTheSources() {
     QTemporaryDir scratch;
     const QString ts = scratch.path() + "/found_de.ts";
     QProcess lupdate;
-    lupdate.start(TARNWICK_LUPDATE, {"-silent", "-locations", "none", "-tr-function-alias",
-                                     "translate+=UiText,QT_TRANSLATE_NOOP+=UI_TEXT_NOOP",
-                                     TARNWICK_SOURCE_DIR "/src", "-ts", ts});
+    lupdate.start(TARNWICK_LUPDATE,
+                  {"-silent", "-locations", "none", "-tr-function-alias",
+                   "translate+=UiText,translate+=UiTextCount,QT_TRANSLATE_NOOP+=UI_TEXT_NOOP",
+                   TARNWICK_SOURCE_DIR "/src", "-ts", ts});
     EXPECT_TRUE(lupdate.waitForFinished(120000) && lupdate.exitCode() == 0)
         << lupdate.readAllStandardError().toStdString();
     return TextsOf(ts);
 }
 
-// The list of English texts: context, a tab, the text with "\n" and "\\" escaped.
+// The list of English texts: context, a tab, the text (and for a text that counts, a tab and its
+// plural), with "\n" and "\\" escaped.
 std::set<Text> EnglishList() {
     QFile file(TARNWICK_ENGLISH_TEXTS);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     std::set<Text> texts;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.isEmpty()) continue;
-        const int tab = line.indexOf('\t');
-        QString source = QString::fromUtf8(line.mid(tab + 1));
-        source.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
-            .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        texts.insert({QString::fromUtf8(line.left(tab)), source});
+        QStringList fields = QString::fromUtf8(line).split(u'\t');
+        for (QString& field : fields) {
+            field.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        texts.insert({fields[0], fields.value(1), fields.value(2)});
     }
     return texts;
 }
@@ -104,14 +115,22 @@ TEST(Translations, EachShippedLanguageCoversEveryText) {
         ASSERT_TRUE(translator.load(QStringLiteral("tarnwick_") + language, TARNWICK_QM_FOLDER));
         int sameAsEnglish = 0;
         for (const Text& text : texts) {
-            const QString translated = translator.translate(text.context.toUtf8().constData(),
-                                                            text.source.toUtf8().constData());
             const std::string where = text.context.toStdString() + ": " + text.source.toStdString();
-            ASSERT_FALSE(translated.isEmpty()) << "untranslated " << where;
-            EXPECT_EQ(Conversions(translated), Conversions(text.source)) << where;
-            // a leading line break separates RAR's messages; the translation keeps it
-            EXPECT_EQ(translated.startsWith(u'\n'), text.source.startsWith(u'\n')) << where;
-            if (translated == text.source) ++sameAsEnglish;
+            const QByteArray context = text.context.toUtf8();
+            const QByteArray source = text.source.toUtf8();
+            const QByteArray comment = text.comment.toUtf8();
+            // a text that counts has a form for each number: one, a few, many
+            for (int n : text.comment.isEmpty() ? std::vector{-1} : std::vector{1, 3, 5, 21}) {
+                const QString translated =
+                    translator.translate(context.constData(), source.constData(),
+                                         comment.isEmpty() ? nullptr : comment.constData(), n);
+                ASSERT_FALSE(translated.isEmpty()) << "untranslated " << where << " for " << n;
+                EXPECT_EQ(Conversions(translated), Conversions(text.source)) << where;
+                EXPECT_EQ(translated.contains(u"%n"), n != -1) << where;
+                // a leading line break separates RAR's messages; the translation keeps it
+                EXPECT_EQ(translated.startsWith(u'\n'), text.source.startsWith(u'\n')) << where;
+                if (translated == text.source) ++sameAsEnglish;
+            }
         }
         // only texts made of placeholders (and German's "OK") read the same in every language
         EXPECT_LE(sameAsEnglish, 4);

@@ -8,7 +8,7 @@ namespace tarnwick {
 namespace {
 
 // A stand-in language that words the one message it knows with its parts swapped.
-std::string Swapped(const char* context, const char* english) {
+std::string Swapped(const char* context, const char* english, const char*, int) {
     if (std::strcmp(context, "Test") == 0 && std::strcmp(english, "Cannot create %1: %2") == 0) {
         return "%2 - %1 kann nicht erstellt werden";
     }
@@ -28,6 +28,10 @@ TEST(UiText, EnglishWithoutATranslatorAndTheTranslatorsWordsWithOne) {
     EXPECT_EQ(FillPlaceholders(UiText("Test", "100% of %1 in %3"), {"a"}), "100% of a in %3");
     InstallUiTextTranslator(nullptr);
     EXPECT_EQ(UiText("Test", "Cannot create %1: %2"), "Cannot create %1: %2");
+    for (const auto& [n, text] : {std::pair{1, "1 older file"}, std::pair{0, "0 older files"},
+                                  std::pair{12, "12 older files"}}) {
+        EXPECT_EQ(UiTextCount("Test", "%n older file", "%n older files", n), text);
+    }
 }
 
 }  // namespace
