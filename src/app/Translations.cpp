@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,7 +23,9 @@ QStringList AvailableLanguages() {
     QStringList languages;
     const QStringList files =
         QDir(TranslationsFolder()).entryList({QStringLiteral("tarnwick_*.qm")});
-    for (const QString& file : files) languages << file.mid(9, file.size() - 12);
+    // tarnwick_de.qm speaks "de"
+    for (const QString& file : files)
+        languages << QFileInfo(file).completeBaseName().section(u'_', 1);
     return languages;
 }
 
