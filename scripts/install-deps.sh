@@ -11,10 +11,13 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # translations: lrelease builds the .qm files, lupdate refreshes the .ts files
+  qt6-tools-dev qt6-l10n-tools
   libzip-dev libarchive-dev libunarr-dev libssl-dev zlib1g-dev libbz2-dev
   liblzma-dev libzstd-dev libuchardet-dev libdeflate-dev libisal-dev libseccomp-dev
-  # run: a font, since Qt draws no text on a system without one
-  fonts-dejavu-core
+  # run: a font, since Qt draws no text on a system without one; Qt's own texts (the OK button,
+  # the file dialogs) in German and Russian
+  fonts-dejavu-core qt6-translations-l10n
 )
 
 # Tests, benchmark, differential check and package checks, on top.

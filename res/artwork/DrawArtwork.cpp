@@ -120,10 +120,34 @@ void DrawWords(QPainter& p, const QString& words, QColor colour, QRectF area) {
 struct Button {
     const char* file;
     int height;
-    const char* words;
     QColor colour;
     bool unpack;  // a box with an arrow; otherwise a ZIP box
 };
+
+// The buttons' words in each language, as the translations word the buttons' names
+// (res/translations): English in FILE.png, the others in FILE-LANGUAGE.png.
+struct Wording {
+    const char* language;
+    const char* words[4];
+};
+
+void DrawButton(const QDir& out, const QString& stem, const Button& b, const QString& words) {
+    for (int scale : {1, 2}) {
+        const QString name =
+            stem + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+        Save(out.filePath(name), 229, b.height, scale, [&b, &words](QPainter& p) {
+            const double h = b.height;
+            if (b.unpack) {
+                DrawBox(p, QRectF(15, 0, h, h), false);
+                DrawArrow(p, 26, 1, h * 0.62, 5.5, b.colour);
+            } else {
+                DrawBox(p, QRectF(4, 0, h, h), true);
+            }
+            const double wordsLeft = b.unpack ? h + 20 : h + 12;
+            DrawWords(p, words, b.colour, QRectF(wordsLeft, 0, 229 - wordsLeft - 2, h));
+        });
+    }
+}
 
 }  // namespace
 
@@ -143,27 +167,24 @@ int main(int argc, char* argv[]) {
     }
 
     const Button buttons[] = {
-        {"unpack-zip", 35, "Unpack ZIP file", QColor(0x2e, 0x8b, 0x3a), true},
-        {"unpack-rar", 35, "Unpack RAR file", QColor(0xe0, 0x7b, 0x00), true},
-        {"zip-file", 36, "Create ZIP from file", QColor(0x24, 0x57, 0xc5), false},
-        {"zip-folder", 36, "Create ZIP from folder", QColor(0xc6, 0x28, 0x28), false},
+        {"unpack-zip", 35, QColor(0x2e, 0x8b, 0x3a), true},
+        {"unpack-rar", 35, QColor(0xe0, 0x7b, 0x00), true},
+        {"zip-file", 36, QColor(0x24, 0x57, 0xc5), false},
+        {"zip-folder", 36, QColor(0xc6, 0x28, 0x28), false},
     };
-    for (const Button& b : buttons) {
-        for (int scale : {1, 2}) {
-            const QString name = QString::fromLatin1(b.file) +
-                                 (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-            Save(out.filePath(name), 229, b.height, scale, [&b](QPainter& p) {
-                const double h = b.height;
-                if (b.unpack) {
-                    DrawBox(p, QRectF(15, 0, h, h), false);
-                    DrawArrow(p, 26, 1, h * 0.62, 5.5, b.colour);
-                } else {
-                    DrawBox(p, QRectF(4, 0, h, h), true);
-                }
-                const double wordsLeft = b.unpack ? h + 20 : h + 12;
-                DrawWords(p, QString::fromLatin1(b.words), b.colour,
-                          QRectF(wordsLeft, 0, 229 - wordsLeft - 2, h));
-            });
+    const Wording wordings[] = {
+        {"",
+         {"Unpack ZIP file", "Unpack RAR file", "Create ZIP from file", "Create ZIP from folder"}},
+        {"de",
+         {"ZIP-Datei entpacken", "RAR-Datei entpacken", "ZIP aus Datei erstellen",
+          "ZIP aus Ordner erstellen"}},
+        {"ru", {"Распаковать ZIP", "Распаковать RAR", "ZIP из файла", "ZIP из папки"}},
+    };
+    for (const Wording& wording : wordings) {
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            QString stem = QString::fromLatin1(buttons[i].file);
+            if (*wording.language) stem += QStringLiteral("-") + QLatin1String(wording.language);
+            DrawButton(out, stem, buttons[i], QString::fromUtf8(wording.words[i]));
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "app/Choosers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 
@@ -7,9 +8,19 @@ namespace tarnwick {
 
 namespace {
 
-const QString kFolderTitle = QStringLiteral("Select a folder to compress into a zip file");
+// The choosers' texts, in the session's language.
+QString Text(const char* english) {
+    return QCoreApplication::translate("Choosers", english);
+}
+
+QString FolderTitle() {
+    return Text(QT_TRANSLATE_NOOP("Choosers", "Select a folder to compress into a zip file"));
+}
+
 // "*" is every file here: a name needs no dot.
-const QString kAllFiles = QStringLiteral("All files (*)");
+QString AllFiles() {
+    return Text(QT_TRANSLATE_NOOP("Choosers", "All files (*)"));
+}
 
 // Runs the dialog and returns the last selected path, or empty when it was cancelled.
 QString Run(QFileDialog& dialog) {
@@ -32,19 +43,21 @@ QString OpenFile(QWidget* owner, const QString& title, const QString& filter,
 }  // namespace
 
 QString ModernChoosers::ChooseArchive(QWidget* owner, ArchiveKind kind) {
-    return kind == ArchiveKind::Rar ? OpenFile(owner, QStringLiteral("Select a RAR file to unpack"),
-                                               QStringLiteral("RAR files (*.rar)"), {})
-                                    : OpenFile(owner, QStringLiteral("Select a ZIP file to unpack"),
-                                               QStringLiteral("ZIP files (*.zip)"), {});
+    return kind == ArchiveKind::Rar
+               ? OpenFile(owner, Text(QT_TRANSLATE_NOOP("Choosers", "Select a RAR file to unpack")),
+                          Text(QT_TRANSLATE_NOOP("Choosers", "RAR files (*.rar)")), {})
+               : OpenFile(owner, Text(QT_TRANSLATE_NOOP("Choosers", "Select a ZIP file to unpack")),
+                          Text(QT_TRANSLATE_NOOP("Choosers", "ZIP files (*.zip)")), {});
 }
 
 QString ModernChoosers::ChooseFile(QWidget* owner) {
-    return OpenFile(owner, QStringLiteral("Select a file to compress into a zip file"), kAllFiles,
-                    {});
+    return OpenFile(
+        owner, Text(QT_TRANSLATE_NOOP("Choosers", "Select a file to compress into a zip file")),
+        AllFiles(), {});
 }
 
 QString ModernChoosers::ChooseFolder(QWidget* owner, QString& /*lastFolder*/) {
-    QFileDialog dialog(owner, kFolderTitle);
+    QFileDialog dialog(owner, FolderTitle());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return Run(dialog);
@@ -52,18 +65,19 @@ QString ModernChoosers::ChooseFolder(QWidget* owner, QString& /*lastFolder*/) {
 
 QString ClassicChoosers::ChooseArchive(QWidget* owner, ArchiveKind kind) {
     return OpenFile(owner, {},
-                    kind == ArchiveKind::Rar ? QStringLiteral("Rar files (*.rar)")
-                                             : QStringLiteral("Zip files (*.zip)"),
+                    kind == ArchiveKind::Rar
+                        ? Text(QT_TRANSLATE_NOOP("Choosers", "Rar files (*.rar)"))
+                        : Text(QT_TRANSLATE_NOOP("Choosers", "Zip files (*.zip)")),
                     QFileDialog::DontUseNativeDialog);
 }
 
 QString ClassicChoosers::ChooseFile(QWidget* owner) {
-    return OpenFile(owner, {}, kAllFiles, QFileDialog::DontUseNativeDialog);
+    return OpenFile(owner, {}, AllFiles(), QFileDialog::DontUseNativeDialog);
 }
 
 QString ClassicChoosers::ChooseFolder(QWidget* /*owner*/, QString& lastFolder) {
     // No owner: like the browser it stands for, it centres on the screen.
-    QFileDialog dialog(nullptr, kFolderTitle);
+    QFileDialog dialog(nullptr, FolderTitle());
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     // Opening in the last folder preselects it: choosing at once returns it.

@@ -19,7 +19,12 @@ bool CVelmoraZipRarApp::InitInstance(const QStringList& arguments) {
 
     DesktopServices desktop;
     auto mainWindow = std::make_unique<CVelmoraZipRarDlg>(desktop.Services(), nullptr);
-    if (!commandLine.m_arrArgs.isEmpty()) mainWindow->m_strPendingPath = commandLine.m_arrArgs[0];
+    if (const auto source = CreateZipPathFor(arguments, QDir::currentPath())) {
+        mainWindow->m_strPendingPath = *source;
+        mainWindow->m_bPendingCreateZip = true;
+    } else if (!commandLine.m_arrArgs.isEmpty()) {
+        mainWindow->m_strPendingPath = commandLine.m_arrArgs[0];
+    }
     mainWindow->DoModal();
     mainWindow.reset();
     desktop.FinishPendingReveals();

@@ -2,15 +2,21 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 
+#include "app/DroppedJobs.h"
 #include "app/ProfileStore.h"
 #include "app/ScreenFit.h"
+#include "app/Translations.h"
 #include "app/WindowPlacement.h"
 #include "jobs/DialogUnits.h"
 #include "jobs/EnterKey.h"
@@ -48,6 +54,13 @@ void UnboldContents(QWidget& group) {
     }
 }
 
+// A button's image, its words in the language in use where it was drawn in that language.
+QString ButtonImage(const QString& image) {
+    const QString translated = QStringLiteral(":/tarnwick/%1-%2.png").arg(image, LanguageInUse());
+    if (!LanguageInUse().isEmpty() && QFile::exists(translated)) return translated;
+    return QStringLiteral(":/tarnwick/%1.png").arg(image);
+}
+
 QLabel* MakeText(const QString& text, QWidget* parent, bool wrap = false) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(wrap);
@@ -72,6 +85,7 @@ CVelmoraZipRarDlg::CVelmoraZipRarDlg(const ShellServices& services, QWidget* par
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Dialog"));
+    setAcceptDrops(true);
     BuildControls();
 }
 
@@ -81,7 +95,7 @@ QPushButton* CVelmoraZipRarDlg::MakeImageButton(const QString& name, const QStri
                                                 int height, const QString& accessibleText) {
     auto* button = new QPushButton(this);
     button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/tarnwick/%1.png").arg(image)));
+    button->setIcon(QIcon(ButtonImage(image)));
     button->setIconSize(QSize(229, height));
     button->setAccessibleName(accessibleText);
     button->setToolTip(accessibleText);
@@ -92,24 +106,22 @@ QPushButton* CVelmoraZipRarDlg::MakeImageButton(const QString& name, const QStri
 }
 
 void CVelmoraZipRarDlg::BuildControls() {
-    m_grpUnpack =
-        new CaptionGroupBox(QStringLiteral("Unpack ZIP or RAR file"), QColor(50, 120, 60), this);
-    m_grpCreate = new CaptionGroupBox(QStringLiteral("Create ZIP"), QColor(90, 100, 220), this);
-    m_grpTip = new CaptionGroupBox(QStringLiteral("Tip"), QColor(100, 100, 30), this);
+    m_grpUnpack = new CaptionGroupBox(tr("Unpack ZIP or RAR file"), QColor(50, 120, 60), this);
+    m_grpCreate = new CaptionGroupBox(tr("Create ZIP"), QColor(90, 100, 220), this);
+    m_grpTip = new CaptionGroupBox(tr("Tip"), QColor(100, 100, 30), this);
 
     m_btnUnpackZip = MakeImageButton(QStringLiteral("m_btnUnpackZip"), QStringLiteral("unpack-zip"),
-                                     35, QStringLiteral("Unpack ZIP file"));
+                                     35, tr("Unpack ZIP file"));
     m_btnUnpackRar = MakeImageButton(QStringLiteral("m_btnUnpackRar"), QStringLiteral("unpack-rar"),
-                                     35, QStringLiteral("Unpack RAR file"));
+                                     35, tr("Unpack RAR file"));
     m_btnZipFile = MakeImageButton(QStringLiteral("m_btnZipFile"), QStringLiteral("zip-file"), 36,
-                                   QStringLiteral("Create ZIP from file"));
+                                   tr("Create ZIP from file"));
     m_btnZipFolder = MakeImageButton(QStringLiteral("m_btnZipFolder"), QStringLiteral("zip-folder"),
-                                     36, QStringLiteral("Create ZIP from folder"));
-    m_chkShowZip =
-        new QCheckBox(QStringLiteral("Show me the ZIP in windows explorer when it's done"), this);
+                                     36, tr("Create ZIP from folder"));
+    m_chkShowZip = new QCheckBox(tr("Show me the ZIP in windows explorer when it's done"), this);
     m_chkShowZip->setObjectName(QStringLiteral("m_chkShowZip"));
-    m_chkShowResult = new QCheckBox(
-        QStringLiteral("Show me the result in windows explorer when it's done"), this);
+    m_chkShowResult =
+        new QCheckBox(tr("Show me the result in windows explorer when it's done"), this);
     m_chkShowResult->setObjectName(QStringLiteral("m_chkShowResult"));
     m_stcTipIcon = new QLabel(this);
     m_stcTipIcon->setFixedSize(32, 32);
@@ -117,24 +129,23 @@ void CVelmoraZipRarDlg::BuildControls() {
     const int gap = VerticalDialogUnits(*this, 5);
     auto* unpack = new QVBoxLayout(m_grpUnpack);
     unpack->setSpacing(gap);
-    unpack->addWidget(MakeText(
-        QStringLiteral("Click one of these buttons and select a file to unpack"), m_grpUnpack));
+    unpack->addWidget(
+        MakeText(tr("Click one of these buttons and select a file to unpack"), m_grpUnpack));
     unpack->addWidget(m_btnUnpackZip, 0, Qt::AlignHCenter);
     unpack->addWidget(m_btnUnpackRar, 0, Qt::AlignHCenter);
     unpack->addWidget(m_chkShowResult);
 
     auto* create = new QVBoxLayout(m_grpCreate);
     create->setSpacing(gap);
-    create->addWidget(
-        MakeText(QStringLiteral("Click one of these buttons to create a ZIP from a file or folder"),
-                 m_grpCreate));
+    create->addWidget(MakeText(
+        tr("Click one of these buttons to create a ZIP from a file or folder"), m_grpCreate));
     create->addWidget(m_btnZipFile, 0, Qt::AlignHCenter);
     create->addWidget(m_btnZipFolder, 0, Qt::AlignHCenter);
     create->addWidget(m_chkShowZip);
 
     auto* tip = new QHBoxLayout(m_grpTip);
-    tip->addWidget(MakeText(QStringLiteral("If you see a file with this image, you only have to "
-                                           "double-click it to unpack the file"),
+    tip->addWidget(MakeText(tr("If you see a file with this image, you only have to "
+                               "double-click it to unpack the file"),
                             m_grpTip, true),
                    1);
     tip->addWidget(m_stcTipIcon, 0, Qt::AlignVCenter);
@@ -278,7 +289,7 @@ void CVelmoraZipRarDlg::OnTaskbarButtonCreated() {
 }
 
 void CVelmoraZipRarDlg::OnStartPendingJob() {
-    RunJob(m_strPendingPath, false, false);
+    RunJob(m_strPendingPath, false, m_bPendingCreateZip);
     reject();  // whatever happened, the program ends with the job
 }
 
@@ -287,22 +298,22 @@ Choosers& CVelmoraZipRarDlg::CurrentChoosers() {
 }
 
 void CVelmoraZipRarDlg::OnUnpackZip() {
-    RunCommand(CurrentChoosers().ChooseArchive(this, ArchiveKind::Zip),
-               QStringLiteral("No file selected"), false);
+    RunCommand(CurrentChoosers().ChooseArchive(this, ArchiveKind::Zip), tr("No file selected"),
+               false);
 }
 
 void CVelmoraZipRarDlg::OnUnpackRar() {
-    RunCommand(CurrentChoosers().ChooseArchive(this, ArchiveKind::Rar),
-               QStringLiteral("No file selected"), false);
+    RunCommand(CurrentChoosers().ChooseArchive(this, ArchiveKind::Rar), tr("No file selected"),
+               false);
 }
 
 void CVelmoraZipRarDlg::OnZipFile() {
-    RunCommand(CurrentChoosers().ChooseFile(this), QStringLiteral("No file selected"), true);
+    RunCommand(CurrentChoosers().ChooseFile(this), tr("No file selected"), true);
 }
 
 void CVelmoraZipRarDlg::OnZipFolder() {
-    RunCommand(CurrentChoosers().ChooseFolder(this, m_strLastFolder),
-               QStringLiteral("No folder selected"), true);
+    RunCommand(CurrentChoosers().ChooseFolder(this, m_strLastFolder), tr("No folder selected"),
+               true);
 }
 
 void CVelmoraZipRarDlg::RunCommand(const QString& path, const QString& noPathMessage,
@@ -312,6 +323,27 @@ void CVelmoraZipRarDlg::RunCommand(const QString& path, const QString& noPathMes
         return;
     }
     RunJob(path, true, createZip);
+}
+
+void CVelmoraZipRarDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CVelmoraZipRarDlg::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    // The jobs run once the drop is over, so the file manager that dragged is not kept waiting
+    // for as long as their work windows are open.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QMetaObject::invokeMethod(
+        this, [this, urls] { RunDroppedJobs(urls); }, Qt::QueuedConnection);
+}
+
+void CVelmoraZipRarDlg::RunDroppedJobs(const QList<QUrl>& urls) {
+    const std::vector<DroppedJob> jobs = JobsForDrop(urls);
+    // Nothing the choosers could have given, as when a chooser gives no path.
+    if (jobs.empty()) m_services.jobs.messages->ShowError(this, tr("No file selected"));
+    for (const DroppedJob& job : jobs) RunJob(job.path, true, job.createZip);
 }
 
 void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip) {

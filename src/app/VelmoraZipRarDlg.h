@@ -2,7 +2,8 @@
 // The main window: two framed groups of big image buttons (unpack a ZIP or RAR archive; create a
 // ZIP from a file or a folder), the two check boxes that ask for the result in the file manager,
 // and a tip. A button asks for its path and runs the job in a work window; a path from the
-// command line is unpacked at once and the window then closes itself.
+// command line is unpacked (or, after --create-zip, packed) at once and the window then closes
+// itself.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -35,9 +37,14 @@ public:
     bool ShowResultInExplorer() const override;
 
     QString m_strPendingPath;
+    // The pending path is a file or folder to pack ("--create-zip"), not an archive to unpack.
+    bool m_bPendingCreateZip = false;
 
 protected:
     bool event(QEvent* event) override;
+    // Files and folders dropped on the window run the jobs their buttons would run.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -61,6 +68,7 @@ private:
     Choosers& CurrentChoosers();
     void RunCommand(const QString& path, const QString& noPathMessage, bool createZip);
     void RunJob(const QString& path, bool interactive, bool createZip);
+    void RunDroppedJobs(const QList<QUrl>& urls);
 
     ShellServices m_services;
     bool m_nShowZipInExplorer = true;

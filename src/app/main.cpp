@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/GraphicalSession.h"
+#include "app/Translations.h"
 #include "app/VelmoraZipRarApp.h"
 #include "app/VelmoraZipRarDlg.h"
 #include "host/EngineHost.h"
@@ -20,7 +22,12 @@ int main(int argc, char* argv[]) {
         std::fputs(text->toLocal8Bit().constData(), stdout);
         return 0;
     }
-    QApplication application(argc, argv);
+    if (const auto error = tarnwick::UsageErrorFor(arguments)) {
+        std::fputs(error->toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    const auto application = tarnwick::OpenApplicationOrExit(argc, argv);
+    tarnwick::InstallTranslations();
     QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     tarnwick::CVelmoraZipRarApp app;

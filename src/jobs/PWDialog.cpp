@@ -8,24 +8,17 @@
 
 namespace tarnwick {
 
-namespace {
-
-const QString kProtected = QStringLiteral("This file is password protected.");
-const QString kWrongPassword = QStringLiteral("You entered the wrong password.");
-
-}  // namespace
-
 CPWDialog::CPWDialog(MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), m_messages(messages) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    m_firstLine = new QLabel(kProtected, this);
-    auto* secondLine = new QLabel(QStringLiteral("Please enter a password below:"), this);
+    m_firstLine = new QLabel(tr("This file is password protected."), this);
+    auto* secondLine = new QLabel(tr("Please enter a password below:"), this);
     m_entry = new QLineEdit(this);
     m_entry->setEchoMode(QLineEdit::Password);
     m_entry->setFixedSize(DialogUnits(*this, 132, 14));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     ok->setDefault(true);
     cancel->setAutoDefault(false);
     ok->setFixedSize(DialogUnits(*this, 50, 14));
@@ -56,8 +49,10 @@ int CPWDialog::DoModal() {
 }
 
 void CPWDialog::OnInitDialog() {
-    setWindowTitle(QStringLiteral("Password required"));
-    m_firstLine->setText(m_owner && m_owner->passwordRejected ? kWrongPassword : kProtected);
+    setWindowTitle(tr("Password required"));
+    m_firstLine->setText(m_owner && m_owner->passwordRejected
+                             ? tr("You entered the wrong password.")
+                             : tr("This file is password protected."));
     m_entry->clear();
     m_entry->setFocus();
 }
@@ -66,7 +61,7 @@ void CPWDialog::accept() {
     QString typed = m_entry->text();
     m_entry->clear();  // from here on `typed` holds the only reference, so it can be wiped in place
     if (typed.isEmpty()) {
-        m_messages.ShowPlain(this, QStringLiteral("Type a password"));
+        m_messages.ShowPlain(this, tr("Type a password"));
     } else if (m_owner) {
         QByteArray utf8 = typed.toUtf8();
         WipePassword(m_owner->password);

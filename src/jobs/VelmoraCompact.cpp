@@ -17,9 +17,6 @@ namespace tarnwick {
 
 namespace {
 
-const QString kFirstTitle = QStringLiteral("Tarnwick 2.0");
-const QString kWrongType = QStringLiteral("Wrong type of file");
-
 // The job's notices as more lines of a box's text, each ended like an error.
 QString NoticeLines(const JobState& job) {
     QString lines;
@@ -39,7 +36,7 @@ CVelmoraCompact::CVelmoraCompact(JobHost& host, const JobServices& services, QWi
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
     m_status = new QLabel(QStringLiteral("Static"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &CVelmoraCompact::RequestCancel);
 
@@ -78,7 +75,7 @@ int CVelmoraCompact::DoModal() {
 }
 
 void CVelmoraCompact::OnInitDialog() {
-    setWindowTitle(kFirstTitle);
+    setWindowTitle(QStringLiteral("Tarnwick 2.0"));
     const std::string ext = ExtensionOf(m_job.sourcePath);
     const std::string name = FileNameOf(m_job.sourcePath);
     const QFontMetrics metrics(m_status->font());
@@ -91,7 +88,8 @@ void CVelmoraCompact::OnInitDialog() {
     m_progress->setValue(0);
     m_cancel->setFocus();
 
-    if (m_job.interactive) {
+    // A job to pack comes from a chooser or "--create-zip": its source may be of any type.
+    if (m_job.interactive || m_job.createZip) {
         Post(m_job.createZip ? UWM_START_ZIP : UWM_START_UNPACK);
     } else if (ext == "rar" || ext == "zip") {
         Post(UWM_START_UNPACK);
@@ -144,7 +142,7 @@ void CVelmoraCompact::RequestCancel() {
 }
 
 void CVelmoraCompact::OnStartZip() {
-    setWindowTitle(QStringLiteral("Creating ZIP file"));
+    setWindowTitle(tr("Creating ZIP file"));
     CountSourceSize(m_job.sourcePath, m_job, [] { QCoreApplication::processEvents(); });
     if (m_job.cancelRequested) {
         CloseWindow();
@@ -159,10 +157,10 @@ void CVelmoraCompact::OnStartUnpack() {
     const std::string ext = ExtensionOf(m_job.sourcePath);
     ResetJobState(m_job);
     if (ext == "zip") {
-        setWindowTitle(QStringLiteral("Unpacking"));
+        setWindowTitle(tr("Unpacking"));
         StartWorker(m_services.workers.unpackZip);
     } else if (ext == "rar") {
-        setWindowTitle(QStringLiteral("Unpacking"));
+        setWindowTitle(tr("Unpacking"));
         StartWorker(m_services.workers.unpackRar);
     } else {
         RefuseWrongType();
@@ -176,7 +174,7 @@ void CVelmoraCompact::StartWorker(const JobWorker& worker) {
 
 void CVelmoraCompact::RefuseWrongType() {
     BringToFront(this);
-    m_services.messages->ShowError(this, kWrongType);
+    m_services.messages->ShowError(this, tr("Wrong type of file"));
     CloseWindow();
 }
 
@@ -190,7 +188,7 @@ void CVelmoraCompact::OnProgress(int position) {
 
 void CVelmoraCompact::ShowSuccess() {
     QStringList lines;
-    if (m_job.interactive) lines << QStringLiteral("Completed successfully");
+    if (m_job.interactive) lines << tr("Completed successfully");
     for (const std::string& notice : m_job.notices) lines << QString::fromStdString(notice);
     if (!lines.isEmpty())
         m_services.messages->ShowInformation(this, lines.join(QStringLiteral("\r\n")));

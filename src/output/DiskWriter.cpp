@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "output/OutputFailure.h"
+#include "text/UiText.h"
 
 namespace tarnwick {
 namespace {
@@ -27,9 +28,10 @@ OutputPath DiskWriter::Resolve(std::string_view storedName, const PathPolicy& po
         const std::string shown = JoinPath(Destination(), {std::string(storedName)});
         if (ClimbsAboveDestination(storedName, policy)) {
             RaiseOutputError(OutputStep::UnsafeName, shown, 0,
-                             "the name leads outside the destination");
+                             UiText("Output", "the name leads outside the destination"));
         }
-        RaiseOutputError(OutputStep::EmptyName, shown, 0, "the name names no file or folder");
+        RaiseOutputError(OutputStep::EmptyName, shown, 0,
+                         UiText("Output", "the name names no file or folder"));
     }
     OutputPath path;
     path.relative = JoinPath("", *components).substr(1);
@@ -76,8 +78,10 @@ void DiskWriter::Place(int folder, const std::string& temporary, const OutputPat
 void DiskWriter::MakeSymlink(const OutputPath& path, std::string_view target,
                              std::optional<timespec> modified) {
     if (!LinkStaysInside(path.components, target)) {
-        RaiseOutputError(OutputStep::LinkOutside, path.fullPath, 0,
-                         "the link leads outside the destination, to " + std::string(target));
+        RaiseOutputError(
+            OutputStep::LinkOutside, path.fullPath, 0,
+            FillPlaceholders(UiText("Output", "the link leads outside the destination, to %1"),
+                             {std::string(target)}));
     }
     const FolderHandle folder = ParentOf(path);
     const std::string temporary = TemporaryName();
@@ -95,8 +99,10 @@ DiskWriter::WrittenFile DiskWriter::FindWrittenFile(const OutputPath& path,
                                                     std::string_view sourceName,
                                                     const PathPolicy& policy) {
     const auto refuse = [&] {
-        RaiseOutputError(OutputStep::LinkSource, path.fullPath, 0,
-                         "the file it repeats was not unpacked: " + std::string(sourceName));
+        RaiseOutputError(
+            OutputStep::LinkSource, path.fullPath, 0,
+            FillPlaceholders(UiText("Output", "the file it repeats was not unpacked: %1"),
+                             {std::string(sourceName)}));
     };
     const auto components = ComponentsBelowDestination(sourceName, policy);
     if (!components) refuse();

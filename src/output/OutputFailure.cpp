@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "output/ShownName.h"
+#include "text/UiText.h"
 
 namespace tarnwick {
 
@@ -12,26 +13,27 @@ std::string OutputFailure::Action() const {
     switch (step) {
         case OutputStep::WriteFile:
         case OutputStep::Oversized:
-            return "Cannot write";
+            return UiText("Output", "Cannot write");
         case OutputStep::NoSpace:
-            return "Not enough free space in";
+            return UiText("Output", "Not enough free space in");
         default:
-            return "Cannot create";
+            return UiText("Output", "Cannot create");
     }
 }
 
 std::string OutputFailure::Reason() const {
     if (!detail.empty()) return detail;
     // O_NOFOLLOW reports a symbolic link as ELOOP.
-    if (error == ELOOP) return "a symbolic link is in the way";
+    if (error == ELOOP) return UiText("Output", "a symbolic link is in the way");
     // a file renamed over a folder, and a folder entered where a file stands
-    if (error == EISDIR) return "a folder is in the way";
-    if (error == ENOTDIR) return "a file is in the way";
-    return error != 0 ? std::strerror(error) : "Unspecified error";
+    if (error == EISDIR) return UiText("Output", "a folder is in the way");
+    if (error == ENOTDIR) return UiText("Output", "a file is in the way");
+    return error != 0 ? std::strerror(error) : UiText("Output", "Unspecified error");
 }
 
 std::string OutputFailure::Text() const {
-    return Action() + " " + ShownName(path) + ": " + ShownName(Reason());
+    return FillPlaceholders(UiText("Output", "%1 %2: %3"),
+                            {Action(), ShownName(path), ShownName(Reason())});
 }
 
 bool OutputFailure::DiskWide() const {

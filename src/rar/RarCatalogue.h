@@ -85,7 +85,7 @@ enum class MessageAction {
 
 struct CatalogueEntry {
     RarMessage id;
-    const char* format;
+    const char* format;  // English; the message layer words it through UiText("RarMessage", ...)
     MessageAction action;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "rar/UnrarDriver.h"
+#include "text/UiText.h"
 
 namespace tarnwick {
 namespace {
@@ -20,13 +21,15 @@ void CUnrarDriver::ReportMessage(RarMessage id, ...) {
     char text[kFormatBufferSize];
     va_list arguments;
     va_start(arguments, id);
-    std::vsnprintf(text, sizeof text, entry.format, arguments);
+    // a translation keeps the format's conversions, in order (tests/app/TranslationTest.cpp)
+    const std::string format = UiText("RarMessage", entry.format);
+    std::vsnprintf(text, sizeof text, format.c_str(), arguments);
     va_end(arguments);
     switch (entry.action) {
         case MessageAction::Drop:
             break;
         case MessageAction::RecordCorruptArchive:
-            AddError("Corrupt archive: " + archiveName);
+            AddError(FillPlaceholders(UiText("RarMessage", "Corrupt archive: %1"), {archiveName}));
             break;
         case MessageAction::WrongPassword:
             exitCode = RarExitCode::WrongPassword;
@@ -35,7 +38,9 @@ void CUnrarDriver::ReportMessage(RarMessage id, ...) {
             AddError(archiveName + ": " + text);
             break;
         case MessageAction::RecordUnknownOrDamaged:
-            AddError(archiveName + ": The archive is either in unknown format or damaged");
+            AddError(FillPlaceholders(
+                UiText("RarMessage", "%1: The archive is either in unknown format or damaged"),
+                {archiveName}));
             break;
         case MessageAction::Record:
             AddError(text);

@@ -9,6 +9,7 @@
 
 #include "jobs/PathRules.h"
 #include "rar/RarVolumeNames.h"
+#include "text/UiText.h"
 
 namespace tarnwick {
 namespace {
@@ -134,13 +135,13 @@ void CUnrarDriver::AcceptStop(RarExitCode code) {
         RecordExitCode(code);
     } else {
         RecordExitCode(code);
-        AddError("Unhandled unrar exit code");
+        AddError(UiText("RarMessage", "Unhandled unrar exit code"));
     }
 }
 
 void CUnrarDriver::AcceptFailure() {
     RecordExitCode(RarExitCode::FatalError);
-    AddError("Unknown error");
+    AddError(UiText("RarMessage", "Unknown error"));
 }
 
 RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std::string password) {

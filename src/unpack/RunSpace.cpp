@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "output/OutputFailure.h"
+#include "text/UiText.h"
 
 namespace tarnwick {
 namespace {
@@ -26,9 +27,10 @@ bool SameFileSystem(int folder, const std::string& path) {
 void RunSpace::Require(std::int64_t bytes) {
     const auto available = FreeSpaceIn(m_writer.DestinationFolder()->Get(), m_probe);
     if (!available || bytes <= *available) return;
-    RaiseOutputError(OutputStep::NoSpace, m_writer.Destination(), ENOSPC,
-                     "unpacking needs " + std::to_string(bytes) + " bytes, only " +
-                         std::to_string(*available) + " bytes are free");
+    RaiseOutputError(
+        OutputStep::NoSpace, m_writer.Destination(), ENOSPC,
+        FillPlaceholders(UiText("Output", "unpacking needs %1 bytes, only %2 bytes are free"),
+                         {std::to_string(bytes), std::to_string(*available)}));
 }
 
 ScratchSpace* RunSpace::ScratchFor(std::int64_t bytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/DiskWriter.h"
+#include "text/UiText.h"
 #include "unpack/OlderFiles.h"
 #include "unpack/RunSpace.h"
 #include "unpack/WriterPool.h"
@@ -54,9 +55,11 @@ void HoldToDeclaredSize(const SourceEntry& entry, const std::string& fullPath, s
     if (entry.size >= 0 && static_cast<std::uint64_t>(got) <= static_cast<std::uint64_t>(left)) {
         return;
     }
-    RaiseOutputError(OutputStep::Oversized, fullPath, 0,
-                     "the entry holds more than the " + std::to_string(entry.size) +
-                         " bytes its header declares");
+    RaiseOutputError(
+        OutputStep::Oversized, fullPath, 0,
+        FillPlaceholders(
+            UiText("Output", "the entry holds more than the %1 bytes its header declares"),
+            {std::to_string(entry.size)}));
 }
 
 // How many threads write files beside the reading thread; 0: the reading thread writes them.

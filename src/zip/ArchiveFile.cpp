@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/UiText.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -18,7 +19,7 @@ ArchiveFile::ArchiveFile(const std::string& path) : m_path(path) {
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
         const int error = errno;
         if (m_fd >= 0) ::close(m_fd);
-        throw CFileException("Cannot open", path, error);
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot open"), path, error);
     }
     m_size = static_cast<std::uint64_t>(info.st_size);
 }
@@ -41,7 +42,7 @@ std::size_t ArchiveFile::ReadDirect(std::uint64_t offset, char* buffer, std::siz
     while (got < size) {
         const ssize_t n = ::pread(m_fd, buffer + got, size - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw CFileException("Cannot read", m_path, errno);
+        if (n < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), m_path, errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }

@@ -9,6 +9,7 @@
 
 #include "output/OutputFailure.h"
 #include "output/UniqueFd.h"
+#include "text/UiText.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -38,9 +39,10 @@ std::optional<SetAsideFile> SetAsideOlder(int folder, const std::string& name,
     struct stat older {};
     if (::fstatat(folder, name.c_str(), &older, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw CFileException("Cannot write", target, errno);
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
     }
-    if (S_ISDIR(older.st_mode)) throw CFileException("Cannot write", target, EISDIR);
+    if (S_ISDIR(older.st_mode))
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, EISDIR);
     if (S_ISREG(older.st_mode) && HoldsTheSameBytes(folder, name, written)) return std::nullopt;
     try {
         return SetAside(folder, name, target, trash);
@@ -56,7 +58,7 @@ std::string FreeNameBeside(const std::string& target) {
     const SplitPath parts = Split(target);
     std::string pattern = parts.folder + "/." + parts.name + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw CFileException("Cannot create", target, errno);
+    if (fd < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot create"), target, errno);
     ::close(fd);
     ::unlink(pattern.c_str());  // libzip makes the file when it writes the archive
     return pattern;
@@ -68,10 +70,11 @@ std::optional<SetAsideFile> PutInPlace(const std::string& written, const std::st
     const std::string writtenName = Split(written).name;
     const UniqueFd folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     try {
-        if (folder.Get() < 0) throw CFileException("Cannot write", target, errno);
+        if (folder.Get() < 0)
+            throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
         auto setAside = SetAsideOlder(folder.Get(), parts.name, writtenName, target, trash);
         if (::renameat(folder.Get(), writtenName.c_str(), folder.Get(), parts.name.c_str()) != 0) {
-            throw CFileException("Cannot write", target, errno);
+            throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
         }
         return setAside;
     } catch (...) {

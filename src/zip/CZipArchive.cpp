@@ -12,6 +12,7 @@
 
 #include "jobs/JobState.h"
 #include "output/OutputFailure.h"
+#include "text/UiText.h"
 #include "zip/ArchivePlacement.h"
 #include "zip/CZipArchiveCallback.h"
 #include "zip/EntryHost.h"
@@ -54,7 +55,8 @@ CZipArchive::~CZipArchive() {
 void CZipArchive::Open(const std::string& path) {
     m_path = path;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw CFileException("Cannot open", path, errno);
+    if (::stat(path.c_str(), &info) != 0)
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot open"), path, errno);
     // libzip takes an empty file for an empty archive; it holds no ZIP structure at all.
     if (S_ISREG(info.st_mode) && info.st_size == 0) throw CZipException(CZipException::badZipFile);
     m_file = std::make_unique<ArchiveFile>(path);
@@ -93,14 +95,16 @@ void CZipArchive::SetCallback(CZipArchiveCallback* callback) {
 
 void CZipArchive::AddNewFile(const std::string& path, int level) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw CFileException("Cannot open", path, errno);
+    if (::stat(path.c_str(), &info) != 0)
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot open"), path, errno);
     const std::string name = NameBelowRoot(m_session.root, path);
     if (S_ISDIR(info.st_mode)) {
         AddFolder(path, name, info);
     } else if (S_ISREG(info.st_mode)) {
         AddSource(path, name, info, level, true);
     } else {
-        throw CFileException("Cannot read", path, "not a regular file");
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path,
+                             UiText("FileAction", "not a regular file"));
     }
 }
 
@@ -134,9 +138,10 @@ void CZipArchive::AddLink(const std::string& path, const std::string& name,
     if (m_callback) m_callback->Init(name, path);
     std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) throw CFileException("Cannot read", path, errno);
+    if (length < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path, errno);
     if (static_cast<std::size_t>(length) >= target.size()) {
-        throw CFileException("Cannot read", path, "the link changed while packing");
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path,
+                             UiText("FileAction", "the link changed while packing"));
     }
     void* data = std::malloc(static_cast<std::size_t>(length) + 1);  // libzip frees it
     if (!data) throw std::bad_alloc();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "text/UiText.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -29,15 +30,20 @@ bool ReadRange(const std::string& path, bool followLink, std::int64_t offset, st
     // O_NONBLOCK: a file swapped for a pipe since the walk must not block the open.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
     const Descriptor file(::open(path.c_str(), flags));
-    if (file.fd < 0) throw CFileException("Cannot open", path, errno);
+    if (file.fd < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot open"), path, errno);
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0) throw CFileException("Cannot open", path, errno);
-    if (!S_ISREG(status.st_mode)) throw CFileException("Cannot open", path, "not a regular file");
+    if (::fstat(file.fd, &status) != 0)
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot open"), path, errno);
+    if (!S_ISREG(status.st_mode))
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot open"), path,
+                             UiText("FileAction", "not a regular file"));
     while (length > 0) {
         const ssize_t got = ::pread(file.fd, to, static_cast<std::size_t>(length), offset);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw CFileException("Cannot read", path, errno);
-        if (got == 0) throw CFileException("Cannot read", path, "the file shrank while packing");
+        if (got < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path, errno);
+        if (got == 0)
+            throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path,
+                                 UiText("FileAction", "the file shrank while packing"));
         to += got;
         offset += got;
         length -= got;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jobs/PathRules.h"
+#include "text/UiText.h"
 #include "zip/CZipArchive.h"
 #include "zip/CZipArchiveCallback.h"
 #include "zip/ZipException.h"
@@ -35,7 +36,8 @@ void CreateZipWorker(JobState& job, JobSink& sink) {
     const std::string zipPath = ArchivePathFor(source);
     job.zipPath = zipPath;
 
-    const std::string failurePrefix = "Error trying to create Zip file.\r\n";
+    const std::string failurePrefix =
+        UiText("ZipWorker", "Error trying to create Zip file.") + "\r\n";
     try {
         archive.Create(zipPath);
         if (!job.password.empty()) archive.SetPassword(job.password);
@@ -55,7 +57,8 @@ void CreateZipWorker(JobState& job, JobSink& sink) {
         job.errors.push_back(failurePrefix + e.GetErrorMessage());
         archive.CloseAfterFailure();
     } catch (...) {
-        job.errors.push_back("Unknown error trying to create " + zipPath);
+        job.errors.push_back(
+            FillPlaceholders(UiText("ZipWorker", "Unknown error trying to create %1"), {zipPath}));
         archive.CloseAfterFailure();
     }
 

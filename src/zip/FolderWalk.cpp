@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "output/PathPolicy.h"
+#include "text/UiText.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -23,12 +24,12 @@ using Listing = std::unique_ptr<DIR, DirCloser>;
 Listing OpenListing(const std::string& path, bool isTop) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isTop ? 0 : O_NOFOLLOW);
     const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) throw CFileException("Cannot read", path, errno);
+    if (fd < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path, errno);
     DIR* listing = ::fdopendir(fd);
     if (!listing) {
         const int error = errno;
         ::close(fd);
-        throw CFileException("Cannot read", path, error);
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path, error);
     }
     return Listing(listing);
 }
@@ -46,7 +47,8 @@ void VisitBreadthFirst(const std::string& folder, const ItemVisitor& visit) {
         if (!isTop) {
             // The folder as opened, not as listed: the entry describes what is packed.
             struct stat info {};
-            if (::fstat(folderFd, &info) != 0) throw CFileException("Cannot read", current, errno);
+            if (::fstat(folderFd, &info) != 0)
+                throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), current, errno);
             visit(current, info);
         }
         errno = 0;
@@ -56,7 +58,8 @@ void VisitBreadthFirst(const std::string& folder, const ItemVisitor& visit) {
             const std::string path = JoinPath(current, {name});
             struct stat info {};
             if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) throw CFileException("Cannot read", path, errno);
+                if (errno != ENOENT)
+                    throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), path, errno);
                 errno = 0;  // removed since it was listed: nothing left to keep
                 continue;
             }
@@ -67,7 +70,8 @@ void VisitBreadthFirst(const std::string& folder, const ItemVisitor& visit) {
             }
             errno = 0;
         }
-        if (errno != 0) throw CFileException("Cannot read", current, errno);
+        if (errno != 0)
+            throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot read"), current, errno);
     }
 }
 

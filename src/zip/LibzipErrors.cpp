@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "text/UiText.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {
@@ -21,18 +22,18 @@ constexpr int kZlibDataError = 504;
 const char* FileActionOf(int code) {
     switch (code) {
         case ZIP_ER_OPEN:
-            return "Cannot open";
+            return UI_TEXT_NOOP("FileAction", "Cannot open");
         case ZIP_ER_TMPOPEN:
-            return "Cannot create";
+            return UI_TEXT_NOOP("FileAction", "Cannot create");
         case ZIP_ER_WRITE:
         case ZIP_ER_CLOSE:
-            return "Cannot write";
+            return UI_TEXT_NOOP("FileAction", "Cannot write");
         case ZIP_ER_RENAME:
-            return "Cannot replace";
+            return UI_TEXT_NOOP("FileAction", "Cannot replace");
         case ZIP_ER_REMOVE:
-            return "Cannot remove";
+            return UI_TEXT_NOOP("FileAction", "Cannot remove");
         default:
-            return "Cannot read";
+            return UI_TEXT_NOOP("FileAction", "Cannot read");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "zip/PackingReport.h"
+#include "text/UiText.h"
 
 namespace tarnwick {
 namespace {
@@ -18,25 +19,36 @@ std::string PackingReport::Names::Joined() const {
         if (!joined.empty()) joined += ", ";
         joined += name;
     }
-    if (count > shown.size()) joined += " and " + std::to_string(count - shown.size()) + " more";
+    if (count > shown.size()) {
+        joined += FillPlaceholders(UiText("PackingReport", " and %1 more"),
+                                   {std::to_string(count - shown.size())});
+    }
     return joined;
 }
 
 std::vector<std::string> PackingReport::Lines() const {
     std::vector<std::string> lines;
     if (m_leftOut.count > 0) {
-        lines.push_back("Left out of the Zip file, being neither a file, a folder nor a link: " +
-                        m_leftOut.Joined());
+        lines.push_back(FillPlaceholders(
+            UiText("PackingReport",
+                   "Left out of the Zip file, being neither a file, a folder nor a link: %1"),
+            {m_leftOut.Joined()}));
     }
     if (m_changed.count > 0) {
-        lines.push_back(
-            "Changed while being packed, so the Zip file may not hold its latest content: " +
-            m_changed.Joined());
+        lines.push_back(FillPlaceholders(
+            UiText(
+                "PackingReport",
+                "Changed while being packed, so the Zip file may not hold its latest content: %1"),
+            {m_changed.Joined()}));
     }
     if (m_setAside) {
-        const std::string older = "The older file " + m_setAside->originalPath;
-        lines.push_back(m_setAside->inTrash ? older + " was moved to the Trash"
-                                            : older + " was kept as " + m_setAside->newPath);
+        lines.push_back(
+            m_setAside->inTrash
+                ? FillPlaceholders(
+                      UiText("PackingReport", "The older file %1 was moved to the Trash"),
+                      {m_setAside->originalPath})
+                : FillPlaceholders(UiText("PackingReport", "The older file %1 was kept as %2"),
+                                   {m_setAside->originalPath, m_setAside->newPath}));
     }
     return lines;
 }

@@ -7,6 +7,7 @@
 
 #include "jobs/PathRules.h"
 #include "output/ShownName.h"
+#include "text/UiText.h"
 #include "unpack/SetAsideNotice.h"
 #include "unpack/UnpackRun.h"
 #include "zip/CZipArchive.h"
@@ -20,11 +21,14 @@ namespace {
 std::string DeclinedText(const ZipEntrySource::DeclinedEntry& entry) {
     switch (entry.why) {
         case ZipEntrySource::Declined::MethodNotSupported:
-            return ShownName(entry.name) + " (compression or encryption method not supported)";
+            return FillPlaceholders(
+                UiText("ZipWorker", "%1 (compression or encryption method not supported)"),
+                {ShownName(entry.name)});
         case ZipEntrySource::Declined::NotARegularFile:
             break;
     }
-    return ShownName(entry.name) + " (not a regular file)";
+    return FillPlaceholders(UiText("ZipWorker", "%1 (not a regular file)"),
+                            {ShownName(entry.name)});
 }
 
 // The text of the first entry the output refused: the library's text for a name that names
@@ -78,7 +82,7 @@ public:
             names.push_back(ShownName(damaged->name) + " (" + damaged->text + ")");
         }
         if (names.empty()) return;
-        std::string text = "These entries were not unpacked: ";
+        std::string text = UiText("ZipWorker", "These entries were not unpacked: ");
         for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
         m_job.errors.push_back(LimitDescription(text));
     }
@@ -156,7 +160,8 @@ void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSetting
         job.errors.push_back(e.GetErrorMessage());
         archive.CloseAfterFailure();
     } catch (...) {
-        job.errors.push_back("Unknown error trying to process " + archivePath);
+        job.errors.push_back(FillPlaceholders(
+            UiText("ZipWorker", "Unknown error trying to process %1"), {archivePath}));
         archive.CloseAfterFailure();
     }
 

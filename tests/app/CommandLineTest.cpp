@@ -55,5 +55,33 @@ TEST(CommandLine, HelpAndVersionOnlyAsTheFirstArgument) {
     }
 }
 
+// Only an exact "--create-zip" in first place packs; its path is taken as it stands, a leading
+// '-' included, and made absolute. Without a path it is a usage error, never a path of its own.
+TEST(CommandLine, CreateZipOnlyAsTheFirstArgumentWithAPath) {
+    const QString cwd = QStringLiteral("/home/user");
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> source;
+        bool usageError;
+    };
+    const Case cases[] = {
+        {{"tarnwick", "--create-zip", "/data/photos"}, "/data/photos", false},
+        {{"tarnwick", "--create-zip", "notes.txt", "more"}, "/home/user/notes.txt", false},
+        {{"tarnwick", "--create-zip", "-dash"}, "/home/user/-dash", false},
+        {{"tarnwick", "--create-zip", "../my folder"}, "/home/my folder", false},
+        {{"tarnwick", "--create-zip"}, std::nullopt, true},
+        {{"tarnwick", "--create-zip", ""}, "", true},
+        {{"tarnwick", "a.zip", "--create-zip", "x"}, std::nullopt, false},
+        {{"tarnwick", "-create-zip", "x"}, std::nullopt, false},
+        {{"tarnwick", "--create-zip=x"}, std::nullopt, false},
+        {{"tarnwick"}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const std::string context = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(CreateZipPathFor(c.arguments, cwd), c.source) << context;
+        EXPECT_EQ(UsageErrorFor(c.arguments).has_value(), c.usageError) << context;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -121,6 +125,79 @@ TEST_F(MainWindow, EachButtonAsksItsQuestionAndRunsItsJobToTheReveal) {
         ASSERT_EQ(m_messages.shown.size(), 1u);
         EXPECT_EQ(m_messages.shown[0].second, "Completed successfully");
         EXPECT_EQ(m_reveal.revealed, std::vector<std::string>{c.revealed});
+    }
+}
+
+// Drags URLs over the window and drops them where a person would let go, through Qt's events.
+void DragAndDrop(CVelmoraZipRarDlg& window, const QList<QUrl>& urls) {
+    ASSERT_TRUE(window.acceptDrops());
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint where = window.rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();  // the jobs run once the drop is over
+}
+
+TEST_F(MainWindow, DroppedArchivesUnpackAndDroppedFilesAndFoldersPack) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString archive = work.path() + "/pics.ZIP";
+    const QString rar = work.path() + "/set.rar";
+    const QString notes = work.path() + "/notes.txt";
+    const QString folder = work.path() + "/photos";
+    for (const QString& file : {archive, rar, notes}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case {
+        QList<QUrl> dropped;
+        std::vector<std::string> workers;
+        std::vector<std::string> sources;
+        std::vector<std::string> boxes;
+    };
+    const std::string done = "Completed successfully";
+    const Case cases[] = {
+        {{QUrl::fromLocalFile(archive), QUrl::fromLocalFile(folder + "/")},
+         {"zip", "create"},
+         {archive.toStdString(), folder.toStdString()},
+         {done, done}},
+        {{QUrl::fromLocalFile(rar), QUrl::fromLocalFile(notes)},
+         {"rar", "create"},
+         {rar.toStdString(), notes.toStdString()},
+         {done, done}},
+        // what no chooser could give: a web address, a file that is gone
+        {{QUrl("https://example.org/pics.zip"), QUrl::fromLocalFile(work.path() + "/gone.zip")},
+         {},
+         {},
+         {"No file selected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped.first().toString().toStdString());
+        m_log.runs.clear();
+        m_messages.shown.clear();
+        std::vector<std::string> sources;
+        auto recording = [&](const char* name) {
+            return [&, name](JobState& job, JobSink& sink) {
+                m_log.Add(name);
+                sources.push_back(job.sourcePath);
+                sink.Post(UWM_JOB_DONE);
+            };
+        };
+        m_services.jobs.workers = {recording("zip"), recording("rar"), recording("create")};
+        RunWindow([&](CVelmoraZipRarDlg& w) { DragAndDrop(w, c.dropped); });
+        EXPECT_EQ(m_log.runs, c.workers);
+        EXPECT_EQ(sources, c.sources);
+        std::vector<std::string> boxes;
+        for (const auto& shown : m_messages.shown) boxes.push_back(shown.second.toStdString());
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_TRUE(m_choosers.asked.empty());
     }
 }
 
