@@ -98,8 +98,12 @@ private:
             return std::nullopt;
         }
         raw.block = std::move(*block);
-        if (!(raw.block.flags & kHasData)) raw.block.dataSize = 0;
         raw.dataAt = offset + static_cast<std::int64_t>(raw.header.size());
+        // data that runs past the volume's end is cut there (the run that copies it says so),
+        // however large a size the header claims
+        const auto left = static_cast<std::uint64_t>(m_volumeSize - raw.dataAt);
+        if (!(raw.block.flags & kHasData)) raw.block.dataSize = 0;
+        raw.block.dataSize = std::min(raw.block.dataSize, left + 1);
         return raw;
     }
 

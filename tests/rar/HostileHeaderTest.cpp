@@ -9,6 +9,7 @@
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/format/ByteCodec.h"
+#include "rar/format/Rar5Format.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -61,6 +62,44 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     EXPECT_FALSE(cancel);
     ASSERT_NE(joined, nullptr);
     EXPECT_TRUE(joined->Damaged());
+}
+
+// A RAR 5.0 volume whose split entry claims 2^63 + 16 bytes of data (negative as a signed size,
+// a step back): the join cuts the entry at the volume's end, calls the set damaged and never lays
+// out more than the volumes hold.
+TEST(HostileHeaderTest, AHugeDataSizeIsCutAtTheVolumesEndInARar5Join) {
+    using namespace rar5;
+    TempFolder temp;
+    const VolumeSet set{
+        {(temp.Path() / "huge.part1.rar").string(), (temp.Path() / "huge.part2.rar").string()},
+        0,
+        {}};
+    for (const auto& path : set.volumes) {
+        Bytes volume(kSignature.begin(), kSignature.end());
+        Block main{kMain, 0, {}, {}, 0};
+        PutVint(main.body, kVolume);
+        PutBytes(volume, EncodeBlock(main));
+        FileFields fields;
+        fields.name = "a.bin";
+        Block file{kFile,
+                   kHasData | kSplitAfter,
+                   EncodeFileFields(fields),
+                   {},
+                   (std::uint64_t(1) << 63) + 16};
+        PutBytes(volume, EncodeBlock(file));
+        PutText(volume, "sixteen bytes...");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(volume.data()), volume.size());
+    }
+    const std::atomic<bool> cancel = false;
+    const auto joined = JoinedVolumes::Join(set, cancel);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_TRUE(joined->Damaged());
+    const std::int64_t size = joined->VolumeSize(0);
+    EXPECT_LT(size, static_cast<std::int64_t>(fs::file_size(set.volumes[0])) + 64);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    EXPECT_EQ(joined->ReadAt(0, 0, {bytes.data(), bytes.size()}), size);
+    EXPECT_NE(bytes.find("sixteen bytes..."), std::string::npos);
 }
 
 }  // namespace
