@@ -107,7 +107,8 @@ TEST(EngineWireTest, ByteRequestsAndTheirAnswersCrossAndNothingElse) {
     EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest({0, -1, 1})));
     EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest(asked) + "x"));
 
-    const auto bytes = wire::DecodeBytes(wire::EncodeBytes(std::string_view("abc")), 3);
+    const std::string abc = wire::EncodeBytes(std::string_view("abc"));
+    const auto bytes = wire::DecodeBytes(abc, 3);  // a view into abc
     ASSERT_TRUE(bytes && *bytes);
     EXPECT_EQ(**bytes, "abc");
     const auto failed = wire::DecodeBytes(wire::EncodeBytes(std::nullopt), 3);
