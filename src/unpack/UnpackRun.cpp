@@ -74,10 +74,11 @@ public:
 
     UnpackResult Go(EntrySource& source) {
         try {
-            m_writer.emplace(
-                m_request.destination,
-                [this](int folder, const std::string& name, const std::string& fullPath,
-                       int newFile) { m_olderFiles.MakeWay(folder, name, fullPath, newFile); });
+            m_writer.emplace(m_request.destination, [this](int folder, const std::string& name,
+                                                           const std::string& fullPath, int newFile,
+                                                           const WrittenFiles& written) {
+                m_olderFiles.MakeWay(folder, name, fullPath, newFile, written);
+            });
             m_space.emplace(*m_writer, m_request.settings.freeSpace, m_request.outputBytes);
             if (const int threads = WritingThreads(m_request.settings); threads > 0) {
                 m_writers.emplace(*m_writer, threads,

@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 
 #include "output/OutputFailure.h"
@@ -165,6 +168,58 @@ TEST(TrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
         fs::remove_all(folder);
         fs::remove_all(c.sharedTrash ? top / ".Trash" : c.trashFolder);
     }
+}
+
+// Mounts a small tmpfs at a folder while it lives.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const fs::path& at) : m_at(at) {
+        fs::create_directories(at);
+        if (::mount("tarnwick-test", at.c_str(), "tmpfs", 0, "size=1m") == 0) {
+            m_mounted = true;
+        } else {
+            m_error = std::strerror(errno);
+        }
+    }
+    ~TmpfsMount() {
+        if (m_mounted) ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool Mounted() const { return m_mounted; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// A folder reached through a symbolic link to another file system: the trash is the one at the
+// top of the file system the folder is really on, not one looked for along the path that names
+// it (which would make a trash inside the folder, where no file manager looks).
+TEST(TrashTest, AFolderReachedThroughALinkUsesTheTrashOfItsOwnFileSystem) {
+    TempFolder temp;
+    const TestTrash trash(temp / "data");
+    const TmpfsMount mount(temp / "mnt");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.Error() << "): needs root";
+    }
+    WriteFile(temp / "mnt" / "dest" / "notes.txt", "on tmpfs");
+    fs::create_directory_symlink(temp / "mnt" / "dest", temp / "link");
+    const UniqueFd out = OpenFolder(temp / "link");
+
+    const SetAsideFile moved = SetAside(out.Get(), "notes.txt", (temp / "link/notes.txt").string());
+
+    const fs::path trashFolder = temp / "mnt" / (".Trash-" + std::to_string(::getuid()));
+    EXPECT_TRUE(moved.inTrash);
+    EXPECT_EQ(moved.originalPath, (temp / "link/notes.txt").string());
+    EXPECT_EQ(moved.newPath, (trashFolder / "files" / "notes.txt").string());
+    EXPECT_EQ(ReadFile(moved.newPath), "on tmpfs");
+    const std::string info = ReadFile(trashFolder / "info" / "notes.txt.trashinfo");
+    EXPECT_NE(info.find("\nPath=dest/notes.txt\n"), std::string::npos) << info;
+    EXPECT_EQ(NamesIn(temp / "mnt" / "dest"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(trash.Files()));
 }
 
 TEST(TrashTest, SameContentComparesEveryByte) {
