@@ -15,6 +15,7 @@
 #include "output/FreeSpace.h"
 #include "output/OutputFailure.h"
 #include "support/TempFolder.h"
+#include "support/TreeFiles.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -47,8 +48,13 @@ OutputStep StepOf(const std::function<void()>& action) {
     return OutputStep::CreateFile;
 }
 
-// The owner's MakeWay here keeps what is in the way as NAME.old.
-void KeepAsOld(int folder, const std::string& name, const std::string&, int, const WrittenFiles&) {
+// The owner's MakeWay here keeps what is in the way as NAME.old. It runs where a kill would
+// leave a half-placed file: no temporary name is there to be left behind.
+void KeepAsOld(int folder, const std::string& name, const std::string& fullPath, int,
+               const WrittenFiles&) {
+    if (CanNameUnnamedFiles()) {
+        EXPECT_EQ(NamesIn(fs::path(fullPath).parent_path()), std::set<std::string>{name});
+    }
     ::renameat(folder, name.c_str(), folder, (name + ".old").c_str());
 }
 
