@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/TestTrash.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {
@@ -240,11 +241,14 @@ TEST(UnpackZipWorker, PasswordRestartWritesPlainThenBoth) {
 
 TEST(UnpackZipWorker, ReplacesAReadOnlyFileWithoutAsking) {
     TempFolder folder;
+    TempFolder dataHome;
+    const TestTrash trash(dataHome.Path());
     WriteFile(folder / "text.txt", "old");
     fs::permissions(folder / "text.txt", fs::perms::owner_read);
     const auto run = Unpack("infozip.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
+    EXPECT_EQ(trash.Content(), (std::map<std::string, std::string>{{"text.txt", "old"}}));
 }
 
 TEST(UnpackZipWorker, CancelDuringTheSizePassWritesNothing) {
