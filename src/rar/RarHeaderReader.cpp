@@ -1,6 +1,7 @@
 #include "rar/RarHeaderReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -384,7 +385,10 @@ RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* 
     if (const HeaderReadObserver observer = g_headerReadObserver) observer(path);
     RarArchiveInfo info;
     const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return info;
+    if (!file) {
+        info.openError = errno;
+        return info;
+    }
     info.opened = true;
     const RarSignature signature = FindRarSignature(file.get());
     info.format = signature.format;

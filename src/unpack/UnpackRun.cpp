@@ -54,9 +54,9 @@ void HoldToDeclaredSize(const SourceEntry& entry, const std::string& fullPath, s
     if (entry.size >= 0 && static_cast<std::uint64_t>(got) <= static_cast<std::uint64_t>(left)) {
         return;
     }
-    RaiseOutputError(OutputStep::Oversized, fullPath, 0,
-                     "the entry holds more than the " + std::to_string(entry.size) +
-                         " bytes its header declares");
+    RaiseOutputError(
+        OutputStep::Oversized, fullPath, 0,
+        "more data than its header declares (" + std::to_string(entry.size) + " bytes)");
 }
 
 // How many threads write files beside the reading thread; 0: the reading thread writes them.

@@ -22,6 +22,7 @@
 #include "support/TempFolder.h"
 #include "support/TemporaryFilesIn.h"
 #include "support/TestTrash.h"
+#include "support/TmpfsMount.h"
 #include "support/TreeFiles.h"
 #include "zip/UnpackZipWorker.h"
 
@@ -170,6 +171,17 @@ public:
 private:
     std::optional<std::string> m_old;
 };
+
+// Runs the worker of `format` on the job.
+void UnpackWith(Format format, JobState& job, JobSink& sink, const OutputSettings& output) {
+    if (format == Format::Zip) {
+        UnpackZipWorkerWithOutput(job, sink, output);
+    } else {
+        DriverSettings settings;
+        settings.output = output;
+        UnpackRarWorkerWithSettings(job, sink, settings);
+    }
+}
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.label;
@@ -502,14 +514,7 @@ TEST_P(ThroughEveryEngine, SameOutcome) {
         GTEST_SKIP() << "cannot make a folder read-only for this user";
     }
     CancellingSink sink(run.job, row.cancelAtProgressCall);
-    const OutputSettings output{row.freeSpace, {}};
-    if (format == Format::Zip) {
-        UnpackZipWorkerWithOutput(run.job, sink, output);
-    } else {
-        DriverSettings settings;
-        settings.output = output;
-        UnpackRarWorkerWithSettings(run.job, sink, settings);
-    }
+    UnpackWith(format, run.job, sink, {row.freeSpace, {}});
     readOnly.reset();
     EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     row.check(run, format);
@@ -542,14 +547,7 @@ TEST_P(EveryEngine, ClashingEntriesGiveOneTreeOnAnyNumberOfWritingThreads) {
             run.archive = MakeArchive(GetParam(), entries, run.dest);
             run.job.sourcePath = (run.dest / run.archive).string();
             CancellingSink sink(run.job, 0);
-            const OutputSettings output{nullptr, {}, workers};
-            if (GetParam() == Format::Zip) {
-                UnpackZipWorkerWithOutput(run.job, sink, output);
-            } else {
-                DriverSettings settings;
-                settings.output = output;
-                UnpackRarWorkerWithSettings(run.job, sink, settings);
-            }
+            UnpackWith(GetParam(), run.job, sink, {nullptr, {}, workers});
             EXPECT_EQ(FilesBelow(run.dest), (std::map<std::string, std::string>{
                                                 {run.archive, ReadFile(run.dest / run.archive)},
                                                 {"x", "file x"},
@@ -561,6 +559,50 @@ TEST_P(EveryEngine, ClashingEntriesGiveOneTreeOnAnyNumberOfWritingThreads) {
                 << run.ErrorText();
             if (::testing::Test::HasFailure()) return;
         }
+    }
+}
+
+std::optional<std::int64_t> PlentyFree(int) {
+    return std::int64_t{1} << 40;
+}
+
+// A disk that fails as a whole ends the run with its failure and a line that says how many
+// entries are not there: one that fills up (its free space misjudged, as when another program
+// writes meanwhile) and one that is read-only.
+TEST_P(EveryEngine, ADiskThatFailsEndsWithTheStopAndTheCount) {
+    constexpr int kEntries = 40;
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < kEntries; ++i) {
+        entries.push_back({"f" + std::to_string(i) + ".bin",
+                           std::string(8192, static_cast<char>('a' + i % 26)) + std::to_string(i)});
+    }
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        Unpacked run;
+        const TmpfsMount mount(run.dest, "size=512k");
+        if (!mount.Mounted()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.Error() << "): needs root";
+        }
+        run.archive = MakeArchive(GetParam(), entries, run.dest);
+        if (readOnly) {
+            ASSERT_TRUE(mount.MakeReadOnly());
+        }
+        run.job.sourcePath = (run.dest / run.archive).string();
+        CancellingSink sink(run.job, 0);
+        UnpackWith(GetParam(), run.job, sink, {PlentyFree, {}});
+
+        const std::size_t placed = run.Names().size();
+        EXPECT_EQ(readOnly, placed == 0) << placed;
+        EXPECT_LT(placed, static_cast<std::size_t>(kEntries));
+        ASSERT_GE(run.job.errors.size(), 2u) << run.ErrorText();
+        const std::string& failure = run.job.errors[run.job.errors.size() - 2];
+        EXPECT_NE(failure.find(readOnly ? ": Read-only file system"
+                                        : "Not enough disk space for " + run.dest.string() + "/f"),
+                  std::string::npos)
+            << run.ErrorText();
+        EXPECT_EQ(run.job.errors.back(), "Unpacking stopped: " + std::to_string(kEntries - placed) +
+                                             " entries were not unpacked.")
+            << run.ErrorText();
     }
 }
 

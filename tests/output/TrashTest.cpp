@@ -3,12 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <regex>
 
 #include "output/OutputFailure.h"
@@ -16,6 +13,7 @@
 #include "output/UniqueFd.h"
 #include "support/TempFolder.h"
 #include "support/TestTrash.h"
+#include "support/TmpfsMount.h"
 #include "support/TreeFiles.h"
 
 namespace tarnwick::testing {
@@ -170,38 +168,13 @@ TEST(TrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
     }
 }
 
-// Mounts a small tmpfs at a folder while it lives.
-class TmpfsMount {
-public:
-    explicit TmpfsMount(const fs::path& at) : m_at(at) {
-        fs::create_directories(at);
-        if (::mount("tarnwick-test", at.c_str(), "tmpfs", 0, "size=1m") == 0) {
-            m_mounted = true;
-        } else {
-            m_error = std::strerror(errno);
-        }
-    }
-    ~TmpfsMount() {
-        if (m_mounted) ::umount2(m_at.c_str(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    bool Mounted() const { return m_mounted; }
-    const std::string& Error() const { return m_error; }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-    std::string m_error;
-};
-
 // A folder reached through a symbolic link to another file system: the trash is the one at the
 // top of the file system the folder is really on, not one looked for along the path that names
 // it (which would make a trash inside the folder, where no file manager looks).
 TEST(TrashTest, AFolderReachedThroughALinkUsesTheTrashOfItsOwnFileSystem) {
     TempFolder temp;
     const TestTrash trash(temp / "data");
-    const TmpfsMount mount(temp / "mnt");
+    const TmpfsMount mount(temp / "mnt", "size=1m");
     if (!mount.Mounted()) {
         GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.Error() << "): needs root";
     }

@@ -21,15 +21,14 @@ bool HaveFixtures() {
     return fs::exists(kRarFixtures / "manifest.json");
 }
 
-TEST(RarDriverTest, AnArchiveThatCannotBeOpenedGivesThreeEntries) {
+// Said once, with the cause, and never taken for a damaged archive.
+TEST(RarDriverTest, AnArchiveThatCannotBeOpenedIsOneLineWithItsCause) {
     TempFolder temp;
     const std::string archive = (temp.Path() / "missing.rar").string();
     const JobOutcome outcome = RunUnpackJob(archive);
     EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
-    EXPECT_EQ(outcome.errors,
-              (std::vector<std::string>{
-                  "\nCannot open " + archive, "\nCannot open " + archive,
-                  archive + ": The archive is either in unknown format or damaged"}));
+    EXPECT_EQ(outcome.errors, (std::vector<std::string>{"\nCannot open " + archive +
+                                                        ": No such file or directory"}));
 }
 
 TEST(RarDriverTest, AnEmptySourceEndsAtOnce) {
