@@ -91,10 +91,10 @@ public:
         try {
             Walk(source);
         } catch (...) {
-            WindUp();
+            WindUp(source);
             throw;
         }
-        WindUp();
+        WindUp(source);
         return m_result;
     }
 
@@ -288,7 +288,7 @@ private:
     }
 
     // What every run ends with, whatever ended it.
-    void WindUp() {
+    void WindUp(const EntrySource& source) {
         if (!m_writer) return;
         if (m_writers) {
             // files read to their end before a cancel are placed, as with one worker
@@ -296,7 +296,7 @@ private:
             m_writers.reset();
         }
         m_result.cancelled = Stopped();
-        if (m_result.cancelled) m_writer->RemoveEmptyFoldersMade();
+        if (m_result.cancelled || source.StoppedForPassword()) m_writer->RemoveEmptyFoldersMade();
         m_writer->Finish();
         m_result.setAside = m_olderFiles.SetAside();
     }

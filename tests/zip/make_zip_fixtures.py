@@ -275,6 +275,15 @@ def main(out):
     run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed.zip"), "hidden.txt"],
         os.path.join(out, "mixed"))
 
+    # Plain files and empty folders, then an encrypted file in one of those folders.
+    folders = os.path.join(out, "mixed-folders")
+    for name in ("one.txt", "two.txt", "docs/three.txt", "src/docs/secret.txt"):
+        write(os.path.join(folders, name), name.encode() + b"\n")
+    run(["zip", "-q", os.path.join(out, "mixed-folders.zip"), "one.txt", "two.txt",
+         "docs/three.txt", "src/", "src/docs/"], folders)
+    run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed-folders.zip"),
+         "src/docs/secret.txt"], folders)
+
     # Methods other tools write: 7-Zip's LZMA, XZ, Deflate64 and PPMd.
     for method in ("LZMA", "XZ", "Deflate64", "PPMd"):
         run(["7z", "a", "-bd", "-tzip", "-mm=" + method,
