@@ -13,6 +13,7 @@
 #include "rar/format/ByteCodec.h"
 #include "support/CancellingSink.h"
 #include "support/TemporaryFilesIn.h"
+#include "support/TreeFiles.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -90,6 +91,23 @@ TEST(RarDriverTest, TheSurveyCountsASplitEntryOnceFromAnyVolume) {
         EXPECT_EQ(driver.SurveyTotal((temp.Path() / record.volumes.front()).string()), unpacked);
         EXPECT_TRUE(job.errors.empty());
     }
+}
+
+// A cancel during the size survey ends it early, without a message; the extraction then stops
+// at its first block of data, and nothing is written.
+TEST(RarDriverTest, ACancelDuringTheSurveyWritesNothing) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    TempFolder temp;
+    fs::copy_file(kRarFixtures / "rar_binary_data.rar", temp.Path() / "a.rar");
+    JobState job;
+    job.sourcePath = (temp.Path() / "a.rar").string();
+    job.cancelRequested = true;
+    RecordingSink sink(job);
+    CUnrarDriver driver(job, sink);
+    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), RarExitCode::UserStopped);
+    EXPECT_EQ(job.totalBytes, 0);
+    EXPECT_TRUE(job.errors.empty());
+    EXPECT_EQ(NamesIn(temp.Path()), std::set<std::string>{"a.rar"});
 }
 
 TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
