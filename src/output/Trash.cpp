@@ -180,7 +180,7 @@ bool WriteAll(int fd, const std::string& text) {
 
 // Moves the file into the trash: its .trashinfo is made first, exclusively, which claims the
 // name in files/ too; `restorePath` is the path it records. Returns where the file went, or
-// nothing when this trash cannot take it.
+// nothing when this trash cannot take it; raises ENOENT when the name holds nothing any more.
 std::optional<fs::path> MoveIntoTrash(int folder, const std::string& name, const TrashFolder& trash,
                                       const fs::path& restorePath) {
     const std::string text = InfoText(restorePath, trash.top);
@@ -198,6 +198,9 @@ std::optional<fs::path> MoveIntoTrash(int folder, const std::string& name, const
                               : EIO;
         if (error == 0) return trash.filesPath / trashed;
         ::unlinkat(trash.info.Get(), infoName.c_str(), 0);
+        // gone meanwhile (another program moved it): the name is free, and a move beside now
+        // would take whatever holds it next
+        if (error == ENOENT) RaiseOutputError(OutputStep::WriteFile, restorePath.string(), ENOENT);
         if (error != EEXIST) return std::nullopt;
     }
     return std::nullopt;

@@ -29,7 +29,8 @@ struct SetAsideFile {
 // unlinked .Trash, else $topdir/.Trash-$uid), else beside it under a name that says it is the
 // older copy. $topdir is found from the open folder itself, so links on the way to it do not
 // count. `fullPath` is its path as shown; a relative one is taken from the current folder. Raises
-// OutputError (step WriteFile) when it cannot be moved at all.
+// OutputError (step WriteFile) when it cannot be moved at all, with ENOENT when nothing is at
+// the name any more.
 SetAsideFile SetAside(int folder, const std::string& name, const std::string& fullPath,
                       const TrashSettings& settings = {});
 
