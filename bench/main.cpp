@@ -11,8 +11,10 @@
 
 #include "BenchModes.h"
 #include "BenchSink.h"
+#include "host/EngineHost.h"
 #include "jobs/JobMessages.h"
-#include "rar/EngineHost.h"
+#include "rar/RarEngines.h"
+#include "zip/LibarchiveZipStream.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ long PeakMemoryKiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::RegisterRarEngines();
+    tarnwick::RegisterZipEngines();
     tarnwick::RunEngineHostIfAsked(argc, argv);
     if (argc != 3) return Usage();
     const BenchMode* mode = nullptr;

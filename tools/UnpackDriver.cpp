@@ -9,12 +9,14 @@
 #include <iostream>
 #include <string>
 
+#include "host/EngineHost.h"
 #include "jobs/JobMessages.h"
 #include "jobs/JobSink.h"
 #include "jobs/JobState.h"
 #include "jobs/PathRules.h"
-#include "rar/EngineHost.h"
+#include "rar/RarEngines.h"
 #include "rar/UnpackRarWorker.h"
+#include "zip/LibarchiveZipStream.h"
 #include "zip/UnpackZipWorker.h"
 
 namespace {
@@ -55,6 +57,8 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::RegisterRarEngines();
+    tarnwick::RegisterZipEngines();
     tarnwick::RunEngineHostIfAsked(argc, argv);
     const bool passwordOnInput = argc == 3 && std::string(argv[2]) == "--password-stdin";
     if (argc != 2 && !passwordOnInput) {

@@ -4,10 +4,14 @@
 #include "app/CommandLine.h"
 #include "app/VelmoraZipRarApp.h"
 #include "app/VelmoraZipRarDlg.h"
-#include "rar/EngineHost.h"
+#include "host/EngineHost.h"
+#include "rar/RarEngines.h"
+#include "zip/LibarchiveZipStream.h"
 
 int main(int argc, char* argv[]) {
-    // started again as a RAR job's engine host: serves it and ends, before any window exists
+    // started again as a job's engine host: serves it and ends, before any window exists
+    tarnwick::RegisterRarEngines();
+    tarnwick::RegisterZipEngines();
     tarnwick::RunEngineHostIfAsked(argc, argv);
     // --help and --version answer on stdout and need neither a display nor a window
     QStringList arguments;

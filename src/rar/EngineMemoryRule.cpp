@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "host/EngineMemory.h"
+
 namespace tarnwick {
 namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
-constexpr std::uint64_t kLibraryState = 64 * kMiB;
 constexpr std::uint64_t kLargestPpmdModel = 256 * kMiB;
 constexpr unsigned kRar29Method = 29;
 constexpr unsigned kRar36Method = 36;  // RAR 2.9's method, as written by RAR 3.6 and later
@@ -23,13 +24,9 @@ void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand) {
 }
 
 std::uint64_t EngineMemoryAllowance(const EngineMemoryDemand& demand) {
-    return kLibraryState + 2 * static_cast<std::uint64_t>(demand.largestDictionary) +
+    return kEngineLibraryMemory + 2 * static_cast<std::uint64_t>(demand.largestDictionary) +
            (demand.ppmdModel ? kLargestPpmdModel : 0) +
-           static_cast<std::uint64_t>(demand.mappedBytes);
-}
-
-std::uint64_t StreamMemoryAllowance(std::uint64_t modelBytes) {
-    return kLibraryState + modelBytes;
+           static_cast<std::uint64_t>(demand.wholeArchiveBytes);
 }
 
 }  // namespace tarnwick

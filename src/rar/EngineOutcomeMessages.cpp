@@ -16,7 +16,8 @@ using enum AfterOutcome;
 // was written stays, and since the archive may well be intact, the run never calls it damaged.
 constexpr std::array kReports = {
     OutcomeReport{CannotOpen, RarMessage::CannotOpen, VolumePath, RarExitCode::OpenError, EndWalk},
-    OutcomeReport{NotRar, RarMessage::NotRarArchive, VolumePath, RarExitCode::Success, EndWalk},
+    OutcomeReport{WrongFormat, RarMessage::NotRarArchive, VolumePath, RarExitCode::Success,
+                  EndWalk},
     OutcomeReport{ArchiveHeaderCorrupt, RarMessage::ArchiveHeaderCorrupt, None,
                   RarExitCode::CrcError, EndWalk},
     OutcomeReport{EntryHeaderCorrupt, RarMessage::FileHeaderCorrupt, EntryName,

@@ -2,8 +2,8 @@
 // The one table that says which catalogue message stands for each engine outcome, whose name
 // fills it, which exit code it sets and whether the run goes on.
 
+#include "host/Engine.h"
 #include "rar/RarCatalogue.h"
-#include "rar/RarEngine.h"
 #include "rar/RarExitCode.h"
 
 namespace tarnwick {

@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "rar/RarHeaderReader.h"
@@ -32,7 +32,7 @@ struct VolumeStream {
     std::size_t index = 0;  // in the set
     std::string path;
     std::int64_t start = 0;
-    int fd = -1;
+    bool opened = false;
     std::vector<RarStreamEdit> edits;  // the header reader's, in file order
     std::vector<Piece> pieces;
     std::int64_t size = 0;
@@ -41,7 +41,7 @@ struct VolumeStream {
 };
 
 struct LibarchiveEngineState {
-    VolumeSet files;  // the volumes' paths and descriptors, without their headers
+    std::shared_ptr<SourceBytes> bytes;  // the volumes' bytes
     std::vector<VolumeStream> volumes;
     std::string currentVolume;
     std::vector<char> buffer = std::vector<char>(kReadBlock);
@@ -68,14 +68,15 @@ void CutIntoPieces(VolumeStream& volume, std::int64_t fileSize) {
 
 int OpenVolume(archive* a, void* data) {
     auto* volume = static_cast<VolumeStream*>(data);
-    if (volume->fd >= 0) return ARCHIVE_OK;
-    volume->fd = volume->state->files.OpenVolume(volume->index);
-    const off_t fileSize = volume->fd < 0 ? -1 : ::lseek(volume->fd, 0, SEEK_END);
+    if (volume->opened) return ARCHIVE_OK;
+    const std::int64_t fileSize =
+        volume->state->bytes ? volume->state->bytes->VolumeSize(volume->index) : -1;
     if (fileSize < 0) {
-        archive_set_error(a, errno, "cannot open volume");
+        archive_set_error(a, ENOENT, "cannot open volume");
         volume->state->readFailed = true;
         return ARCHIVE_FATAL;
     }
+    volume->opened = true;
     if (volume->pieces.empty()) CutIntoPieces(*volume, fileSize);
     volume->position = 0;
     volume->state->currentVolume = volume->path;
@@ -83,9 +84,7 @@ int OpenVolume(archive* a, void* data) {
 }
 
 int CloseVolume(archive*, void* data) {
-    auto* volume = static_cast<VolumeStream*>(data);
-    if (volume->fd >= 0) ::close(volume->fd);
-    volume->fd = -1;
+    static_cast<VolumeStream*>(data)->opened = false;
     return ARCHIVE_OK;
 }
 
@@ -96,7 +95,7 @@ int SwitchVolume(archive* a, void* from, void* to) {
 
 la_ssize_t ReadVolume(archive* a, void* data, const void** block) {
     auto* volume = static_cast<VolumeStream*>(data);
-    if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return -1;
+    if (!volume->opened && OpenVolume(a, data) != ARCHIVE_OK) return -1;
     char* buffer = volume->state->buffer.data();
     *block = buffer;
     std::int64_t pieceStart = 0;
@@ -111,9 +110,10 @@ la_ssize_t ReadVolume(archive* a, void* data, const void** block) {
             volume->position += static_cast<std::int64_t>(want);
             return static_cast<la_ssize_t>(want);
         }
-        const ssize_t got = ::pread(volume->fd, buffer, want, piece.fileOffset + into);
+        const std::int64_t got = volume->state->bytes->ReadAt(
+            volume->index, piece.fileOffset + into, std::span<char>(buffer, want));
         if (got < 0) {
-            archive_set_error(a, errno, "read error");
+            archive_set_error(a, EIO, "read error");
             volume->state->readFailed = true;
             return -1;
         }
@@ -125,7 +125,7 @@ la_ssize_t ReadVolume(archive* a, void* data, const void** block) {
 
 la_int64_t SeekVolume(archive* a, void* data, la_int64_t offset, int whence) {
     auto* volume = static_cast<VolumeStream*>(data);
-    if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return ARCHIVE_FATAL;
+    if (!volume->opened && OpenVolume(a, data) != ARCHIVE_OK) return ARCHIVE_FATAL;
     const std::int64_t base = whence == SEEK_CUR   ? volume->position
                               : whence == SEEK_END ? volume->size
                                                    : 0;
@@ -136,23 +136,23 @@ la_int64_t SeekVolume(archive* a, void* data, la_int64_t offset, int whence) {
 
 la_int64_t SkipVolume(archive* a, void* data, la_int64_t request) {
     auto* volume = static_cast<VolumeStream*>(data);
-    if (volume->fd < 0 && OpenVolume(a, data) != ARCHIVE_OK) return 0;
+    if (!volume->opened && OpenVolume(a, data) != ARCHIVE_OK) return 0;
     const std::int64_t skipped =
         std::clamp<std::int64_t>(volume->size - volume->position, 0, request);
     volume->position += skipped;
     return skipped;
 }
 
-class LibarchiveEngine : public RarEngine {
+class LibarchiveEngine : public Engine {
 public:
-    explicit LibarchiveEngine(const VolumeSet& set) : m_archive(archive_read_new()) {
-        m_state.files.volumes = set.volumes;
-        m_state.files.descriptors = set.descriptors;
+    LibarchiveEngine(const VolumeSet& set, const EngineSource& source)
+        : m_archive(archive_read_new()) {
+        m_state.bytes = source.bytes;
         for (std::size_t i = 0; i < set.volumes.size(); ++i) {
             RarArchiveInfo info = set.HeadersOf(i);
             NoteFileCopies(info);
             m_state.volumes.push_back(
-                {i, set.volumes[i], 0, -1, std::move(info.streamEdits), {}, 0, 0, &m_state});
+                {i, set.volumes[i], 0, false, std::move(info.streamEdits), {}, 0, 0, &m_state});
         }
         if (!m_state.volumes.empty()) m_state.volumes.front().start = set.signatureOffset;
         if (!set.volumes.empty()) m_state.currentVolume = set.volumes.front();
@@ -266,7 +266,7 @@ private:
         }
         if (archive_read_open1(m_archive) == ARCHIVE_OK) return EngineOutcome::Ok;
         if (m_state.readFailed) return EngineOutcome::CannotOpen;
-        return Classify(EngineOutcome::NotRar);
+        return Classify(EngineOutcome::WrongFormat);
     }
 
     // libarchive reports errors as an errno and a text of its own; this sorts them into outcomes.
@@ -307,8 +307,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RarEngine> OpenLibarchiveEngine(const VolumeSet& set) {
-    return std::make_unique<LibarchiveEngine>(set);
+std::unique_ptr<Engine> OpenLibarchiveEngine(const EngineSource& source) {
+    const std::optional<VolumeSet> set = VolumeSetOf(source);
+    if (!set) return nullptr;
+    return std::make_unique<LibarchiveEngine>(*set, source);
 }
 
 }  // namespace tarnwick

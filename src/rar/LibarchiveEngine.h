@@ -10,7 +10,8 @@
 
 namespace tarnwick {
 
-std::unique_ptr<RarEngine> OpenLibarchiveEngine(const VolumeSet& set);
+// Null when the source's headers do not decode (a broken request).
+std::unique_ptr<Engine> OpenLibarchiveEngine(const EngineSource& source);
 
 inline constexpr RarEngineKind kLibarchiveEngine = {
     "libarchive", {.rar15 = false, .rar15Solid = false, .rar50 = true, .volumeSets = true}};

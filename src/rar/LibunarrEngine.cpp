@@ -1,11 +1,11 @@
 #include "rar/LibunarrEngine.h"
 
-#include <sys/mman.h>
 #include <unarr.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "rar/RarDosTime.h"
 #include "rar/RarHeaderReader.h"
@@ -14,45 +14,32 @@
 namespace tarnwick {
 namespace {
 
-// The archive mapped into memory from its signature on: libunarr reads from offset 0 only.
-class MappedArchive {
+// The archive read into memory from its signature on: libunarr reads a path or a block of memory
+// only, and from offset 0 only.
+class ArchiveInMemory {
 public:
-    // Takes fd, the archive's (-1: none), and closes it: the mapping does not need it.
-    MappedArchive(int fd, std::int64_t start) {
-        if (fd < 0) return;
-        const off_t size = ::lseek(fd, 0, SEEK_END);
-        if (size > start) {
-            void* data =
-                ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data != MAP_FAILED) {
-                m_data = data;
-                m_size = static_cast<std::size_t>(size);
-                m_start = static_cast<std::size_t>(start);
-            }
-        }
-        ::close(fd);
+    ArchiveInMemory(SourceBytes* bytes, std::int64_t start) {
+        const std::int64_t size = bytes ? bytes->VolumeSize(0) : -1;
+        if (size <= start) return;
+        m_bytes.resize(static_cast<std::size_t>(size - start));
+        const std::int64_t got = bytes->ReadAt(0, start, m_bytes);
+        m_read = got == static_cast<std::int64_t>(m_bytes.size());
     }
-    ~MappedArchive() {
-        if (m_data) ::munmap(m_data, m_size);
-    }
-    MappedArchive(const MappedArchive&) = delete;
-    MappedArchive& operator=(const MappedArchive&) = delete;
 
-    bool Mapped() const { return m_data != nullptr; }
-    const char* Archive() const { return static_cast<const char*>(m_data) + m_start; }
-    std::size_t ArchiveSize() const { return m_size - m_start; }
+    bool Read() const { return m_read; }
+    const char* Archive() const { return m_bytes.data(); }
+    std::size_t ArchiveSize() const { return m_bytes.size(); }
 
 private:
-    void* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_start = 0;
+    std::vector<char> m_bytes;
+    bool m_read = false;
 };
 
-class LibunarrEngine : public RarEngine {
+class LibunarrEngine : public Engine {
 public:
-    explicit LibunarrEngine(const VolumeSet& set)
+    LibunarrEngine(const VolumeSet& set, const EngineSource& source)
         : m_path(set.volumes.empty() ? std::string() : set.volumes.front()),
-          m_mapped(set.volumes.empty() ? -1 : set.OpenVolume(0), set.signatureOffset) {
+          m_archiveBytes(set.volumes.empty() ? nullptr : source.bytes.get(), set.signatureOffset) {
         if (!set.volumes.empty()) {
             for (auto& header : set.HeadersOf(0).entries) {
                 m_headers.emplace(header.headerOffset, std::move(header));
@@ -68,10 +55,10 @@ public:
     EngineOutcome NextEntry(EngineEntry& entry) override {
         if (!m_opened) {
             m_opened = true;
-            if (!m_mapped.Mapped()) return EngineOutcome::CannotOpen;
-            m_stream = ar_open_memory(m_mapped.Archive(), m_mapped.ArchiveSize());
+            if (!m_archiveBytes.Read()) return EngineOutcome::CannotOpen;
+            m_stream = ar_open_memory(m_archiveBytes.Archive(), m_archiveBytes.ArchiveSize());
             m_archive = m_stream ? ar_open_rar_archive(m_stream) : nullptr;
-            if (!m_archive) return EngineOutcome::NotRar;
+            if (!m_archive) return EngineOutcome::WrongFormat;
         }
         if (!m_archive) return EngineOutcome::EndOfArchive;
         if (!ar_parse_entry(m_archive)) {
@@ -130,7 +117,7 @@ private:
     }
 
     std::string m_path;
-    MappedArchive m_mapped;
+    ArchiveInMemory m_archiveBytes;
     std::map<std::int64_t, RarEntryHeader> m_headers;
     std::map<std::int64_t, RarEntryHeader>::const_iterator m_nextFolder;
     ar_stream* m_stream = nullptr;
@@ -141,8 +128,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set) {
-    return std::make_unique<LibunarrEngine>(set);
+std::unique_ptr<Engine> OpenLibunarrEngine(const EngineSource& source) {
+    const std::optional<VolumeSet> set = VolumeSetOf(source);
+    if (!set) return nullptr;
+    return std::make_unique<LibunarrEngine>(*set, source);
 }
 
 }  // namespace tarnwick

@@ -9,13 +9,14 @@
 
 namespace tarnwick {
 
-std::unique_ptr<RarEngine> OpenLibunarrEngine(const VolumeSet& set);
+// Null when the source's headers do not decode (a broken request).
+std::unique_ptr<Engine> OpenLibunarrEngine(const EngineSource& source);
 
 inline constexpr RarEngineKind kLibunarrEngine = {"libunarr",
                                                   {.rar15 = true,
                                                    .rar15Solid = true,
                                                    .rar50 = false,
                                                    .volumeSets = false,
-                                                   .mapsWholeArchive = true}};
+                                                   .holdsWholeArchive = true}};
 
 }  // namespace tarnwick

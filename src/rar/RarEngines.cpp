@@ -1,5 +1,6 @@
 #include "rar/RarEngines.h"
 
+#include "host/EngineRegistry.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
 
@@ -8,6 +9,13 @@ namespace {
 
 // libunarr first: it reads every RAR 1.5-4.x stream, solid ones included.
 constexpr const RarEngineKind* kEngines[] = {&kLibunarrEngine, &kLibarchiveEngine};
+
+struct EngineOpener {
+    const RarEngineKind& kind;
+    EngineFactory open;
+};
+const EngineOpener kOpeners[] = {{kLibunarrEngine, OpenLibunarrEngine},
+                                 {kLibarchiveEngine, OpenLibarchiveEngine}};
 
 }  // namespace
 
@@ -29,6 +37,12 @@ const RarEngineKind* EngineFor(const RarArchiveInfo& info) {
         if (EngineReads(engine->traits, info)) return engine;
     }
     return nullptr;
+}
+
+void RegisterRarEngines() {
+    for (const EngineOpener& opener : kOpeners) {
+        RegisterEngine(std::string(opener.kind.name), opener.open);
+    }
 }
 
 bool NeedsJoinedVolumes(const RarEngineTraits& traits, const RarArchiveInfo& info,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/FileSourceBytes.h"
 #include "output/ShownName.h"
 #include "rar/RarEngines.h"
 #include "rar/RarStoredReader.h"
@@ -143,28 +144,19 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
         m_driver.ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         return Outcome::Fatal;
     }
+    std::shared_ptr<SourceBytes> bytes = BytesOfFiles(set.volumes);
     if (NeedsJoinedVolumes(kind->traits, m_info, set)) {
-        const auto folder = m_driver.ScratchFolderFor(start, "joined", set.volumes);
-        if (!folder) return Outcome::Fatal;
-        const JobState& job = m_driver.job;
-        m_joined =
-            JoinedVolumes::Join(set, *folder, job.cancelRequested,
-                                [this](std::int64_t bytes) { m_driver.OnCopyWritten(bytes); });
+        m_joined = JoinedVolumes::Join(set, m_driver.job.cancelRequested);
         if (!m_joined) {
-            if (job.cancelRequested) {
-                m_driver.RecordExitCode(RarExitCode::UserStopped);
-                StopRun(RarExitCode::UserStopped);
-            }
-            m_driver.ReportMessage(RarMessage::WriteError, folder->c_str());
-            m_driver.RecordExitCode(RarExitCode::WriteError);
-            return Outcome::Fatal;
+            m_driver.RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
         }
-        set = m_joined->Set();
-        // read once, handed to the engine
-        set.headers = {m_driver.HeadersOf(set.volumes.front())};
+        // one volume, named as the set's first; its headers read once, handed to the engine
+        set = {{set.volumes.front()}, 0, {ReadRarArchive(*m_joined, 0)}};
+        bytes = m_joined;
     }
     NoteContinuedEntry();
-    m_engine = m_driver.StartEngine(*kind, set);
+    m_engine = m_driver.StartEngine(*kind, EngineSourceOf(set, std::move(bytes)));
     if (!m_engine) {
         m_driver.ReportMessage(RarMessage::CannotOpen, m_archive.c_str());
         m_driver.RecordExitCode(RarExitCode::OpenError);

@@ -2,10 +2,10 @@
 // A RAR archive as the unpack run reads it (unpack/EntrySource.h): the driver's extraction
 // phase. An archive whose entries are all stored is read by our own reader (RarStoredReader.h),
 // encrypted or not. Any other starts the engine chosen from the headers, after applying the
-// password (a private plain copy) and joining a volume set for an engine that reads single
-// archives; then the entries and bytes are handed out with every hook of the message layer live. A
-// hook that ends the run (RarExit) ends the reading as Fatal, and the driver raises it again once
-// the run is over.
+// password (a private plain copy) and joining a volume set, on request, for an engine that reads
+// single archives (RarVolumeJoin.h); then the entries and bytes are handed out with every hook of
+// the message layer live. A hook that ends the run (RarExit) ends the reading as Fatal, and the
+// driver raises it again once the run is over.
 
 #include <cstdint>
 #include <map>
@@ -46,7 +46,7 @@ public:
     bool RefusalReported() const {
         return !m_oldEncryptedNames.empty() || m_oldFormat || !m_leftOutNames.empty();
     }
-    // Our header reader met a header it could not read, in the archive or in its joined copy.
+    // Our header reader met a header it could not read, in the archive or in its joined set.
     bool HeadersDamaged() const;
 
 private:
@@ -75,8 +75,8 @@ private:
     CUnrarDriver& m_driver;
     std::string m_archive;
     RarArchiveInfo m_info;
-    std::unique_ptr<JoinedVolumes> m_joined;
-    std::unique_ptr<RarEngine> m_engine;
+    std::shared_ptr<JoinedVolumes> m_joined;
+    std::unique_ptr<Engine> m_engine;
     std::set<std::string> m_encryptedNames;
     std::set<std::string> m_oldEncryptedNames;
     std::map<std::string, std::uint32_t> m_unixModes;

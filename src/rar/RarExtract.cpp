@@ -1,12 +1,13 @@
 // The extraction phase of a run: the unpack run over the archive's entry source, the engine
 // started for it, and the messages that only the end of the walk can tell.
 
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 
+#include "host/EngineProcess.h"
+#include "host/EngineRegistry.h"
 #include "rar/EngineMemoryRule.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineRegistry.h"
 #include "rar/RarEntrySource.h"
 #include "rar/RarRunEvents.h"
 #include "rar/UnrarDriver.h"
@@ -17,30 +18,29 @@
 namespace tarnwick {
 namespace {
 
-// What the set's headers say its engine needs, and the archive itself when the engine maps it
+// What the source's headers say its engine needs, and the archive itself when the engine reads it
 // into memory.
-std::uint64_t MemoryAllowanceFor(const VolumeSet& set, const RarEngineTraits& traits) {
+std::uint64_t MemoryAllowanceFor(const EngineSource& source, const RarEngineTraits& traits) {
     EngineMemoryDemand demand;
-    for (std::size_t i = 0; i < set.volumes.size(); ++i) {
-        AddDemandOf(set.HeadersOf(i), demand);
-        std::error_code error;
-        const auto size = std::filesystem::file_size(set.volumes[i], error);
-        if (traits.mapsWholeArchive && !error)
-            demand.mappedBytes += static_cast<std::int64_t>(size);
+    const std::optional<VolumeSet> set = VolumeSetOf(source);
+    for (std::size_t i = 0; set && i < set->headers.size(); ++i) {
+        AddDemandOf(set->headers[i], demand);
+        if (traits.holdsWholeArchive) {
+            demand.wholeArchiveBytes += std::max<std::int64_t>(source.bytes->VolumeSize(i), 0);
+        }
     }
     return EngineMemoryAllowance(demand);
 }
 
 }  // namespace
 
-std::unique_ptr<RarEngine> CUnrarDriver::StartEngine(const RarEngineKind& kind,
-                                                     const VolumeSet& set) {
+std::unique_ptr<Engine> CUnrarDriver::StartEngine(const RarEngineKind& kind, EngineSource source) {
     if (m_settings.isolation == EngineIsolation::InProcess) {
-        const RarEngineFactory open = FindRarEngine(kind.name);
-        return open ? open(set) : nullptr;
+        const EngineFactory open = FindEngine(kind.name);
+        return open ? open(source) : nullptr;
     }
-    return std::make_unique<EngineProcess>(std::string(kind.name), set,
-                                           MemoryAllowanceFor(set, kind.traits),
+    const std::uint64_t allowance = MemoryAllowanceFor(source, kind.traits);
+    return std::make_unique<EngineProcess>(std::string(kind.name), std::move(source), allowance,
                                            job.cancelRequested, m_settings.stallLimit);
 }
 

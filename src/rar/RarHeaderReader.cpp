@@ -381,24 +381,20 @@ void SetHeaderReadObserver(HeaderReadObserver observer) {
     g_headerReadObserver = observer;
 }
 
-RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel) {
-    if (const HeaderReadObserver observer = g_headerReadObserver) observer(path);
+namespace {
+
+RarArchiveInfo ReadOpenArchive(std::FILE* file, const std::atomic<bool>* cancel) {
     RarArchiveInfo info;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        info.openError = errno;
-        return info;
-    }
     info.opened = true;
-    const RarSignature signature = FindRarSignature(file.get());
+    const RarSignature signature = FindRarSignature(file);
     info.format = signature.format;
     info.signatureOffset = signature.offset;
     switch (info.format) {
         case RarFormat::Rar14:
-            ReadRar14(file.get(), info);
+            ReadRar14(file, info);
             break;
         case RarFormat::Rar15:
-            ReadRar15(file.get(), info, cancel);
+            ReadRar15(file, info, cancel);
             DecodeLegacyNames(info.entries);
             // before RAR 3.0 no flag marks the first volume: it is the one not continuing another
             if (info.volume && !info.firstVolume && info.FirstEntryVersion() < 29 &&
@@ -407,12 +403,57 @@ RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* 
             }
             break;
         case RarFormat::Rar50:
-            ReadRar50(file.get(), info, cancel);
+            ReadRar50(file, info, cancel);
             break;
         case RarFormat::None:
             break;
     }
     return info;
+}
+
+// A volume of a source's bytes as a read-only stdio stream, for the reader above.
+struct SourceVolume {
+    SourceBytes& bytes;
+    std::size_t volume;
+    std::int64_t position = 0;
+};
+
+ssize_t ReadSourceVolume(void* cookie, char* buffer, std::size_t size) {
+    auto& source = *static_cast<SourceVolume*>(cookie);
+    const std::int64_t got = source.bytes.ReadAt(source.volume, source.position, {buffer, size});
+    if (got > 0) source.position += got;
+    return static_cast<ssize_t>(got);
+}
+
+int SeekSourceVolume(void* cookie, off64_t* offset, int whence) {
+    auto& source = *static_cast<SourceVolume*>(cookie);
+    const std::int64_t base = whence == SEEK_CUR   ? source.position
+                              : whence == SEEK_END ? source.bytes.VolumeSize(source.volume)
+                                                   : 0;
+    if (base < 0 || base + *offset < 0) return -1;
+    source.position = base + *offset;
+    *offset = source.position;
+    return 0;
+}
+
+}  // namespace
+
+RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel) {
+    if (const HeaderReadObserver observer = g_headerReadObserver) observer(path);
+    const File file(std::fopen(path.c_str(), "rb"));
+    if (file) return ReadOpenArchive(file.get(), cancel);
+    RarArchiveInfo unopened;
+    unopened.openError = errno;
+    return unopened;
+}
+
+RarArchiveInfo ReadRarArchive(SourceBytes& bytes, std::size_t volume,
+                              const std::atomic<bool>* cancel) {
+    SourceVolume source{bytes, volume};
+    const File file(
+        fopencookie(&source, "rb", {ReadSourceVolume, nullptr, SeekSourceVolume, nullptr}));
+    return file && bytes.VolumeSize(volume) >= 0 ? ReadOpenArchive(file.get(), cancel)
+                                                 : RarArchiveInfo{};
 }
 
 }  // namespace tarnwick

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Engine.h"
 #include "rar/format/RarSignature.h"
 
 namespace tarnwick {
@@ -76,6 +77,9 @@ struct RarArchiveInfo {
 
 // Reads the headers of one file. A set cancel flag ends the walk early, before the next header.
 RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+// The same of a volume of a source's bytes (a joined set, RarVolumeJoin.h).
+RarArchiveInfo ReadRarArchive(SourceBytes& bytes, std::size_t volume,
+                              const std::atomic<bool>* cancel = nullptr);
 
 // Called with the path at every ReadRarArchive, on the reading thread: a seam for tests that
 // count how often a run reads a volume's headers. Null (the default) calls nothing.

@@ -15,7 +15,7 @@
 
 namespace tarnwick {
 
-class RarStoredReader final : public RarEngine {
+class RarStoredReader final : public Engine {
 public:
     RarStoredReader(VolumeSet set, std::vector<StoredEntry> entries);
     ~RarStoredReader() override;

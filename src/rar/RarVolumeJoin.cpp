@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,7 +31,6 @@ constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
 constexpr unsigned kMainVolumeFlags = rar3::kVolume | rar3::kNewNumbering | rar3::kFirstVolume;
 constexpr std::size_t kFileHeaderFixed = rar3::kFileFixedSize;
 constexpr std::size_t kLargeFields = rar3::kLargeSizesSize;
-constexpr std::size_t kCopyBlock = 64 * 1024;
 
 bool ReadAt(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size) {
     return ::pread(fd, buffer, size, offset) == static_cast<ssize_t>(size);
@@ -56,7 +54,7 @@ struct Block {
 };
 
 struct DataPart {
-    std::string volume;
+    std::size_t volume = 0;  // in the set
     std::int64_t at = 0;
     std::int64_t size = 0;
 };
@@ -69,15 +67,17 @@ struct SplitEntry {
     std::uint32_t fileCrc = 0;  // the last part seen holds the unpacked file's
 };
 
+// Lays out the joined archive as pieces, volume by volume.
 class Joiner {
 public:
-    Joiner(int out, const std::atomic<bool>& cancel, const JoinedVolumes::Progress& progress)
-        : m_out(out), m_cancel(cancel), m_progress(progress) {}
+    Joiner(const VolumeSet& set, const std::atomic<bool>& cancel) : m_set(set), m_cancel(cancel) {}
 
-    // False when the join cannot go on: a write failed, a volume ends inside its data, or cancel.
-    bool JoinVolume(const std::string& volume, const RarArchiveInfo& info, bool first) {
-        const UniqueFd fd(::open(volume.c_str(), O_RDONLY | O_CLOEXEC));
+    // False when the join cannot go on: a volume ends inside its data, or cancel.
+    bool JoinVolume(std::size_t volume, const RarArchiveInfo& info, bool first) {
+        const UniqueFd fd(::open(m_set.volumes[volume].c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() < 0 || info.format != RarFormat::Rar15) return Damage();
+        m_volumeSizes.resize(std::max(m_volumeSizes.size(), volume + 1), 0);
+        m_volumeSizes[volume] = ::lseek(fd.Get(), 0, SEEK_END);
         std::int64_t offset = info.signatureOffset + kMarkerSize;
         const auto main = ReadBlock(fd.Get(), offset);
         if (!main || main->Type() != kMainBlock || (main->Flags() & kMainEncryptedHeaders)) {
@@ -94,15 +94,16 @@ public:
         return true;
     }
 
-    // Writes an entry left unfinished by a missing volume as it stands, then the end block.
-    bool Finish() {
-        if (m_pending && !WritePending()) return false;
+    // Ends with an entry left unfinished by a missing volume as it stands, then the end block.
+    void Finish() {
+        if (m_pending) WritePending();
         unsigned char end[7] = {0, 0, kEndBlock, 0, 0, 7, 0};
         PutLe16(end + 3, kSkipIfUnknown);
         PutLe16(end, HeaderCrc15(end, sizeof end));
-        return Write(end, sizeof end);
+        Write(end, sizeof end);
     }
 
+    std::vector<JoinedVolumes::Piece> pieces;
     std::map<std::string, std::string> lastVolumeOf;
     bool damaged = false;
 
@@ -138,7 +139,7 @@ private:
         return block;
     }
 
-    bool Take(const std::string& volume, const Block& block) {
+    bool Take(std::size_t volume, const Block& block) {
         if (block.Type() != kFileBlock) return CopyBlock(volume, block);
         const unsigned flags = block.Flags();
         const DataPart part{volume, block.dataAt, block.dataSize};
@@ -155,7 +156,7 @@ private:
             m_pending = SplitEntry{block.header, block.Name(), {part}, 0};
             return true;
         }
-        lastVolumeOf[block.Name()] = volume;
+        lastVolumeOf[block.Name()] = m_set.volumes[volume];
         return CopyBlock(volume, block);
     }
 
@@ -170,7 +171,7 @@ private:
         return Write(h.data(), h.size());
     }
 
-    bool CopyBlock(const std::string& volume, const Block& block) {
+    bool CopyBlock(std::size_t volume, const Block& block) {
         return Write(block.header.data(), block.header.size()) &&
                CopyData({volume, block.dataAt, block.dataSize});
     }
@@ -195,7 +196,7 @@ private:
         if (flags & kLarge) PutLe32(h.data() + 32, static_cast<std::uint32_t>(packed >> 32));
         if (entry.parts.size() > 1) PutLe32(h.data() + 16, entry.fileCrc);
         PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
-        lastVolumeOf[entry.name] = entry.parts.back().volume;
+        lastVolumeOf[entry.name] = m_set.volumes[entry.parts.back().volume];
         if (!Write(h.data(), h.size())) return false;
         for (const auto& part : entry.parts) {
             if (!CopyData(part)) return false;
@@ -203,67 +204,83 @@ private:
         return true;
     }
 
+    // A volume that ends inside the data ends the joined archive there too.
     bool CopyData(const DataPart& part) {
-        const UniqueFd fd(::open(part.volume.c_str(), O_RDONLY | O_CLOEXEC));
-        for (std::int64_t done = 0; done < part.size;) {
-            if (m_cancel) return false;
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(part.size - done, static_cast<std::int64_t>(kCopyBlock)));
-            const ssize_t got = ::pread(fd.Get(), m_buffer.data(), want, part.at + done);
-            if (got <= 0) {  // the volume ends inside the data
-                damaged = true;
-                return false;
-            }
-            if (!Write(m_buffer.data(), static_cast<std::size_t>(got))) return false;
-            done += got;
-        }
-        return true;
+        if (m_cancel) return false;
+        const std::int64_t held =
+            std::clamp<std::int64_t>(m_volumeSizes[part.volume] - part.at, 0, part.size);
+        if (held > 0) pieces.push_back({held, {}, part.volume, part.at});
+        if (held == part.size) return true;
+        damaged = true;
+        return false;
     }
 
     bool Write(const unsigned char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t put = ::write(m_out, data, size);
-            if (put <= 0) return false;
-            data += put;
-            size -= static_cast<std::size_t>(put);
-            if (m_progress) m_progress(put);
-        }
+        if (pieces.empty() || pieces.back().own.empty()) pieces.push_back({});
+        pieces.back().own.append(reinterpret_cast<const char*>(data), size);
+        pieces.back().size = static_cast<std::int64_t>(pieces.back().own.size());
         return true;
     }
 
-    int m_out;
+    const VolumeSet& m_set;
     const std::atomic<bool>& m_cancel;
-    const JoinedVolumes::Progress& m_progress;
+    std::vector<std::int64_t> m_volumeSizes;  // of the volumes joined so far
     std::optional<SplitEntry> m_pending;
-    std::vector<unsigned char> m_buffer = std::vector<unsigned char>(kCopyBlock);
 };
 
 }  // namespace
 
-std::unique_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set, const std::string& folder,
-                                                   const std::atomic<bool>& cancel,
-                                                   const Progress& progress) {
+std::shared_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set,
+                                                   const std::atomic<bool>& cancel) {
     if (set.volumes.empty()) return nullptr;
-    std::unique_ptr<JoinedVolumes> joined(new JoinedVolumes);
-    const std::string path = (std::filesystem::path(folder) / "joined.rar").string();
-    const UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.Get() < 0) return nullptr;
-    joined->m_path = path;
-    joined->m_firstVolume = set.volumes.front();
-    Joiner joiner(out.Get(), cancel, progress);
+    Joiner joiner(set, cancel);
     bool going = true;
     for (std::size_t i = 0; going && i < set.volumes.size(); ++i) {
-        going = joiner.JoinVolume(set.volumes[i], set.HeadersOf(i), i == 0);
+        going = joiner.JoinVolume(i, set.HeadersOf(i), i == 0);
     }
-    // a volume that ends inside its data ends the joined archive there too
-    if ((!going && !joiner.damaged) || cancel || !joiner.Finish()) return nullptr;
+    if (cancel) return nullptr;
+    joiner.Finish();
+    std::shared_ptr<JoinedVolumes> joined(new JoinedVolumes(set, std::move(joiner.pieces)));
     joined->m_lastVolumeOf = std::move(joiner.lastVolumeOf);
     joined->m_damaged = joiner.damaged;
     return joined;
 }
 
-JoinedVolumes::~JoinedVolumes() {
-    ::unlink(m_path.c_str());
+JoinedVolumes::JoinedVolumes(const VolumeSet& set, std::vector<Piece> pieces)
+    : m_volumes(set.volumes),
+      m_pieces(std::move(pieces)),
+      m_firstVolume(set.volumes.empty() ? std::string() : set.volumes.front()) {
+    for (const Piece& piece : m_pieces) {
+        m_starts.push_back(m_size);
+        m_size += piece.size;
+    }
+}
+
+std::int64_t JoinedVolumes::VolumeSize(std::size_t i) {
+    return i == 0 ? m_size : -1;
+}
+
+std::int64_t JoinedVolumes::ReadAt(std::size_t i, std::int64_t offset, std::span<char> buffer) {
+    if (i != 0 || offset < 0) return -1;
+    // the piece that holds offset, then as many after it as the buffer takes
+    auto piece = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+    std::size_t filled = 0;
+    for (std::size_t at = piece - m_starts.begin();
+         at > 0 && at <= m_pieces.size() && filled < buffer.size() && offset < m_size; ++at) {
+        const Piece& run = m_pieces[at - 1];
+        const std::int64_t into = offset - m_starts[at - 1];
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(run.size - into, buffer.size() - filled));
+        if (!run.own.empty()) {
+            std::copy_n(run.own.data() + into, want, buffer.data() + filled);
+        } else if (m_volumes.ReadAt(run.volume, run.volumeOffset + into,
+                                    buffer.subspan(filled, want)) != std::int64_t(want)) {
+            return -1;  // the volume changed under the job
+        }
+        filled += want;
+        offset += static_cast<std::int64_t>(want);
+    }
+    return static_cast<std::int64_t>(filled);
 }
 
 std::string JoinedVolumes::VolumeOf(const std::string& entryName) const {

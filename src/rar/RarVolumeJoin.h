@@ -1,48 +1,55 @@
 #pragma once
-// Joins a RAR 1.5-4.x volume set into one archive of the same format, so that libunarr, which
-// reads single archives only, can unpack the set. The joined archive is a private file in the
-// folder the caller gives: the first volume's marker and main header with the volume flags cleared,
-// then every block of every volume in order, each split entry's parts run together behind one
-// header of our own (whole packed size, the last part's checksum of the unpacked file, a fresh
-// header checksum), and an end block. Data is copied block by block; at most one block and one
-// header are held in memory.
+// A RAR 1.5-4.x volume set as one archive of the same format, so that libunarr, which reads
+// single archives only, can unpack the set. The joined archive is made on request and never
+// written: the first volume's marker and main header with the volume flags cleared, then every
+// block of every volume in order, each split entry's parts run together behind one header of our
+// own (whole packed size, the last part's checksum of the unpacked file, a fresh header
+// checksum), and an end block. Only headers are read to lay it out and held in memory; the
+// entries' data is read from the volumes when a reader asks for it.
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/FileSourceBytes.h"
 #include "rar/RarEngine.h"
 
 namespace tarnwick {
 
-class JoinedVolumes {
+class JoinedVolumes final : public SourceBytes {
 public:
-    // Told how many bytes of the joined archive were just written.
-    using Progress = std::function<void(std::int64_t bytes)>;
+    // Null when the cancel flag was set.
+    static std::shared_ptr<JoinedVolumes> Join(const VolumeSet& set,
+                                               const std::atomic<bool>& cancel);
 
-    // Writes the joined archive into folder, a folder only this user can enter. Null when the
-    // file cannot be written or the cancel flag was set; nothing is left behind then.
-    static std::unique_ptr<JoinedVolumes> Join(const VolumeSet& set, const std::string& folder,
-                                               const std::atomic<bool>& cancel,
-                                               const Progress& progress = {});
-    ~JoinedVolumes();  // removes the file
-    JoinedVolumes(const JoinedVolumes&) = delete;
-    JoinedVolumes& operator=(const JoinedVolumes&) = delete;
+    // The joined archive is volume 0, the only one.
+    std::int64_t VolumeSize(std::size_t i) override;
+    std::int64_t ReadAt(std::size_t i, std::int64_t offset, std::span<char> buffer) override;
 
-    // The joined archive as a set of one volume.
-    VolumeSet Set() const { return {{m_path}, 0, {}}; }
     // The volume in which the named entry ends; the first volume for a name not seen.
     std::string VolumeOf(const std::string& entryName) const;
-    // A header could not be read: the joined archive holds what came before it.
+    // A header could not be read, or a volume ends inside its data: the joined archive holds what
+    // came before.
     bool Damaged() const { return m_damaged; }
 
-private:
-    JoinedVolumes() = default;
+    // A run of the joined archive: bytes of our own, or bytes of a volume.
+    struct Piece {
+        std::int64_t size = 0;
+        std::string own;  // when not empty, the piece's bytes
+        std::size_t volume = 0;
+        std::int64_t volumeOffset = 0;
+    };
 
-    std::string m_path;
+private:
+    JoinedVolumes(const VolumeSet& set, std::vector<Piece> pieces);
+
+    FileSourceBytes m_volumes;
+    std::vector<Piece> m_pieces;
+    std::vector<std::int64_t> m_starts;  // where each piece starts in the joined archive
+    std::int64_t m_size = 0;
     std::string m_firstVolume;
     std::map<std::string, std::string> m_lastVolumeOf;
     bool m_damaged = false;

@@ -106,9 +106,9 @@ private:
     // Counts bytes written to a scratch copy on the progress bar.
     void OnCopyWritten(std::int64_t bytes);
     void Extract(const std::string& archive);
-    // The engine over the set, where the settings say it runs; null when it cannot be opened in
-    // this process.
-    std::unique_ptr<RarEngine> StartEngine(const RarEngineKind& kind, const VolumeSet& set);
+    // The engine over the source, where the settings say it runs; null when it cannot be opened
+    // in this process.
+    std::unique_ptr<Engine> StartEngine(const RarEngineKind& kind, EngineSource source);
     // Records a stop that reached a phase's guard, and any other failure.
     void AcceptStop(RarExitCode code);
     void AcceptFailure();

@@ -1,6 +1,6 @@
 #include "zip/ZipEntrySource.h"
 
-#include "rar/LibarchiveZipStream.h"
+#include "zip/LibarchiveZipStream.h"
 #include "zip/ZipException.h"
 
 namespace tarnwick {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rar/EngineStream.h"
+#include "host/EngineStream.h"
 #include "unpack/EntrySource.h"
 #include "zip/CZipArchive.h"
 #include "zip/EntryReader.h"

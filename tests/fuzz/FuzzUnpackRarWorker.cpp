@@ -2,7 +2,13 @@
 // engines run in this process, where libFuzzer sees their hangs and memory.
 #include "HeaderCrcs.h"
 #include "UnpackSandbox.h"
+#include "rar/RarEngines.h"
 #include "rar/UnpackRarWorker.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tarnwick::RegisterRarEngines();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarnwick;

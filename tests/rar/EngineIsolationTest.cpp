@@ -18,15 +18,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
-#include "rar/EngineHost.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineRegistry.h"
-#include "rar/EngineSandbox.h"
+#include "host/EngineHost.h"
+#include "host/EngineProcess.h"
+#include "host/EngineRegistry.h"
+#include "host/EngineSandbox.h"
 #include "support/CancelLater.h"
 
 namespace tarnwick::testing {
@@ -36,10 +39,10 @@ using namespace std::chrono_literals;
 
 // Each fake misbehaves on its first call, as a library does inside a hostile archive; it is
 // given the set it was opened with, whose archive lies in the job's destination.
-class FakeEngine : public RarEngine {
+class FakeEngine : public Engine {
 public:
-    using Behaviour = void (*)(const VolumeSet& set);
-    FakeEngine(Behaviour behaviour, const VolumeSet& set) : m_behaviour(behaviour), m_set(set) {}
+    using Behaviour = void (*)(const EngineSource& set);
+    FakeEngine(Behaviour behaviour, const EngineSource& set) : m_behaviour(behaviour), m_set(set) {}
     EngineOutcome NextEntry(EngineEntry& entry) override {
         if (m_cameBack) return EngineOutcome::EndOfArchive;
         m_behaviour(m_set);
@@ -55,17 +58,17 @@ public:
 
 private:
     Behaviour m_behaviour;
-    VolumeSet m_set;
+    EngineSource m_set;
     bool m_cameBack = false;
 };
 
-void Crash(const VolumeSet&) {
+void Crash(const EngineSource&) {
     std::abort();
 }
 
 // Reads a mapped file that another program has cut short, as libunarr does with an archive
 // truncated during a job: SIGBUS.
-void ReadACutMapping(const VolumeSet&) {
+void ReadACutMapping(const EngineSource&) {
     constexpr std::size_t kSize = 64 * 1024;
     char path[] = "/tmp/tarnwick-cut-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -76,19 +79,19 @@ void ReadACutMapping(const VolumeSet&) {
     static_cast<volatile const char*>(mapped)[kSize / 2];
 }
 
-void Hang(const VolumeSet&) {
+void Hang(const EngineSource&) {
     for (;;) std::this_thread::sleep_for(1h);
 }
 
 // A host stopped by a signal answers nothing and cannot be asked to end; only a kill ends it.
-void StopItself(const VolumeSet&) {
+void StopItself(const EngineSource&) {
     ::raise(SIGSTOP);
 }
 
 // Takes memory a mebibyte at a time and touches it, never checking what malloc returns, as a
 // careless library would; stops at 4 GiB so that a host without its limit fails the test
 // instead of the machine.
-void AllocateWithoutEnd(const VolumeSet&) {
+void AllocateWithoutEnd(const EngineSource&) {
     constexpr std::size_t kStep = 1024 * 1024;
     for (std::size_t taken = 0; taken < 4096 * kStep; taken += kStep) {
         auto* block = static_cast<char*>(std::malloc(kStep));
@@ -98,19 +101,19 @@ void AllocateWithoutEnd(const VolumeSet&) {
 }
 
 // What a library taken over by its archive would do next; in the sandbox each is its last act.
-void ReadPasswords(const VolumeSet&) {
+void ReadPasswords(const EngineSource&) {
     char line[64];
     const int fd = ::open("/etc/passwd", O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && ::read(fd, line, sizeof line) > 0) ::close(fd);
 }
 
-void CreateInDestination(const VolumeSet& set) {
+void CreateInDestination(const EngineSource& set) {
     const fs::path planted = fs::path(set.volumes.front()).parent_path() / "planted";
     const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
 }
 
-void ConnectToLoopback(const VolumeSet&) {
+void ConnectToLoopback(const EngineSource&) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -120,33 +123,77 @@ void ConnectToLoopback(const VolumeSet&) {
     ::close(fd);
 }
 
-void RunAnotherProgram(const VolumeSet&) {
+void RunAnotherProgram(const EngineSource&) {
     char program[] = "/bin/true";
     char* const argv[] = {program, nullptr};
     char* const noEnvironment[] = {nullptr};
     ::execve(program, argv, noEnvironment);
 }
 
-void StartAProcess(const VolumeSet&) {
+void StartAProcess(const EngineSource&) {
     if (::fork() == 0) ::_exit(0);
 }
 
+// Names its one entry by what the host's standard input gave it.
+class StandardInputEngine : public Engine {
+public:
+    EngineOutcome NextEntry(EngineEntry& entry) override {
+        if (m_done) return EngineOutcome::EndOfArchive;
+        m_done = true;
+        char bytes[64];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        entry.name = "standard input gave " + std::to_string(got);
+        return EngineOutcome::Ok;
+    }
+    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
+        got = 0;
+        return EngineOutcome::Ok;
+    }
+    std::string CurrentVolume() const override { return {}; }
+
+private:
+    bool m_done = false;
+};
+std::unique_ptr<Engine> OpenStandardInputEngine(const EngineSource&) {
+    return std::make_unique<StandardInputEngine>();
+}
+const bool kStandardInputEngineRegistered =
+    RegisterEngine("test-standard-input", OpenStandardInputEngine);
+
+// Takes its time over the first entry, so that the host can be looked at while it serves.
+class LingeringEngine : public Engine {
+public:
+    EngineOutcome NextEntry(EngineEntry&) override {
+        std::this_thread::sleep_for(1500ms);
+        return EngineOutcome::EndOfArchive;
+    }
+    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
+        got = 0;
+        return EngineOutcome::Ok;
+    }
+    std::string CurrentVolume() const override { return {}; }
+};
+std::unique_ptr<Engine> OpenLingeringEngine(const EngineSource&) {
+    return std::make_unique<LingeringEngine>();
+}
+const bool kLingeringEngineRegistered = RegisterEngine("test-linger", OpenLingeringEngine);
+
 template <FakeEngine::Behaviour behaviour>
-std::unique_ptr<RarEngine> OpenFake(const VolumeSet& set) {
+std::unique_ptr<Engine> OpenFake(const EngineSource& set) {
     return std::make_unique<FakeEngine>(behaviour, set);
 }
 
 // Registered before main, so the engine host (this same program) knows them too.
-const bool kFakesRegistered = RegisterRarEngine("test-crash", OpenFake<Crash>) &&
-                              RegisterRarEngine("test-sigbus", OpenFake<ReadACutMapping>) &&
-                              RegisterRarEngine("test-hang", OpenFake<Hang>) &&
-                              RegisterRarEngine("test-stop", OpenFake<StopItself>) &&
-                              RegisterRarEngine("test-allocate", OpenFake<AllocateWithoutEnd>) &&
-                              RegisterRarEngine("test-open", OpenFake<ReadPasswords>) &&
-                              RegisterRarEngine("test-create", OpenFake<CreateInDestination>) &&
-                              RegisterRarEngine("test-connect", OpenFake<ConnectToLoopback>) &&
-                              RegisterRarEngine("test-execve", OpenFake<RunAnotherProgram>) &&
-                              RegisterRarEngine("test-fork", OpenFake<StartAProcess>);
+const bool kFakesRegistered = RegisterEngine("test-crash", OpenFake<Crash>) &&
+                              RegisterEngine("test-sigbus", OpenFake<ReadACutMapping>) &&
+                              RegisterEngine("test-hang", OpenFake<Hang>) &&
+                              RegisterEngine("test-stop", OpenFake<StopItself>) &&
+                              RegisterEngine("test-allocate", OpenFake<AllocateWithoutEnd>) &&
+                              RegisterEngine("test-open", OpenFake<ReadPasswords>) &&
+                              RegisterEngine("test-create", OpenFake<CreateInDestination>) &&
+                              RegisterEngine("test-connect", OpenFake<ConnectToLoopback>) &&
+                              RegisterEngine("test-execve", OpenFake<RunAnotherProgram>) &&
+                              RegisterEngine("test-fork", OpenFake<StartAProcess>);
 
 bool NoChildProcessLeft() {
     return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
@@ -265,6 +312,99 @@ INSTANTIATE_TEST_SUITE_P(Fakes, MisbehavingEngineTest,
                                            Misbehaviour{"test-execve", Needs::Sandbox},
                                            Misbehaviour{"test-fork", Needs::Sandbox}),
                          PrintMisbehaviour);
+
+// The processes this program has started and not yet reaped.
+std::vector<std::string> ChildProcesses() {
+    std::vector<std::string> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (std::string pid; list >> pid;) children.push_back(pid);
+    }
+    return children;
+}
+
+// Where each open descriptor of a process leads, by number.
+std::map<int, std::string> OpenDescriptors(const std::string& pid) {
+    std::map<int, std::string> open;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + pid + "/fd", error)) {
+        open[std::stoi(fd.path().filename())] = fs::read_symlink(fd.path(), error).string();
+    }
+    return open;
+}
+
+// The host reads its archive from the job: it holds no volume, only its socket and its ring
+// (and standard error for its one line).
+TEST(EngineHostTest, AServingHostHoldsItsSocketAndRingOnly) {
+    ASSERT_TRUE(kLingeringEngineRegistered);
+    TempFolder folder;
+    FixtureRecipe recipe;
+    recipe.entries = {{"a.txt", "text"}};
+    const std::string archive = WriteRarFixture(recipe, folder.Path().string(), "a").front();
+    JobState job;
+    job.sourcePath = archive;
+    RecordingSink sink(job);
+    DriverSettings settings;
+    const RarEngineKind fake{"test-linger", {.rar15 = true, .rar50 = true}};
+    settings.engineOverride = &fake;
+    std::thread running([&] { UnpackRarWorkerWithSettings(job, sink, settings); });
+    std::vector<std::string> hosts;
+    for (int tries = 0; hosts.empty() && tries < 100; ++tries) {
+        std::this_thread::sleep_for(10ms);
+        hosts = ChildProcesses();
+    }
+    std::this_thread::sleep_for(200ms);  // past the host's start-up, into the engine's call
+    ASSERT_EQ(hosts.size(), 1u);
+    const std::map<int, std::string> open = OpenDescriptors(hosts.front());
+    running.join();
+
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.rbegin()->first, kEngineHostRing) << "a descriptor past the ring";
+    EXPECT_EQ(open.at(STDIN_FILENO), "/dev/null");
+    EXPECT_EQ(open.at(STDOUT_FILENO), "/dev/null");
+    EXPECT_TRUE(open.at(kEngineHostSocket).starts_with("socket:"));
+    EXPECT_TRUE(open.at(kEngineHostRing).starts_with("/memfd:"));
+}
+
+// Started from a shell as `tarnwick a.rar < notes.txt`, the job's standard input is a person's
+// file: the host reads /dev/null there instead.
+TEST(EngineHostTest, TheJobsStandardInputIsNotTheHosts) {
+    ASSERT_TRUE(kStandardInputEngineRegistered);
+    TempFolder folder;
+    FixtureRecipe recipe;
+    recipe.entries = {{"a.txt", "text"}};
+    const std::string archive = WriteRarFixture(recipe, folder.Path().string(), "a").front();
+    const fs::path notes = folder / "notes.txt";
+    std::ofstream(notes) << "a person's notes";
+    const int savedInput = ::dup(STDIN_FILENO);
+    const int notesFile = ::open(notes.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(notesFile, 0);
+    ASSERT_EQ(::dup2(notesFile, STDIN_FILENO), STDIN_FILENO);
+    ::close(notesFile);
+
+    JobState job;
+    job.sourcePath = archive;
+    RecordingSink sink(job);
+    DriverSettings settings;
+    const RarEngineKind fake{"test-standard-input", {.rar15 = true, .rar50 = true}};
+    settings.engineOverride = &fake;
+    SetEngineHostEndObserver(NoteHostEnd);
+    UnpackRarWorkerWithSettings(job, sink, settings);
+    SetEngineHostEndObserver(nullptr);
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+
+    // the sandbox forbids reading any descriptor but the socket; without it, /dev/null gives 0
+    if (EngineHostSandboxed()) {
+        EXPECT_EQ(job.errors, std::vector<std::string>{"\nERROR: The archive " + archive +
+                                                       " could not be read to the end\n"});
+        const int status = g_lastHostStatus;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "wait status " << status;
+    } else {
+        EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
+        EXPECT_TRUE(fs::exists(folder / "standard input gave 0"));
+    }
+}
 
 }  // namespace
 }  // namespace tarnwick::testing

@@ -16,9 +16,9 @@
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
-#include "rar/EngineHost.h"
-#include "rar/EngineRegistry.h"
-#include "rar/EngineWire.h"
+#include "host/EngineHost.h"
+#include "host/EngineRegistry.h"
+#include "host/EngineWire.h"
 #include "support/CancelLater.h"
 
 namespace tarnwick::testing {
@@ -59,11 +59,11 @@ void TakeCredit() {
 
 // An engine whose first NextEntry hands over to one of the behaviours below; Entry and ReadData
 // give what the behaviour needs.
-class TalkingEngine : public RarEngine {
+class TalkingEngine : public Engine {
 public:
     using Behaviour = EngineOutcome (*)(TalkingEngine& engine, std::span<char> buffer,
                                         std::size_t& got);
-    TalkingEngine(Behaviour onEntry, Behaviour onData, std::int64_t size, const VolumeSet& set)
+    TalkingEngine(Behaviour onEntry, Behaviour onData, std::int64_t size, const EngineSource& set)
         : m_onEntry(onEntry), m_onData(onData), m_size(size), m_set(set) {}
 
     EngineOutcome NextEntry(EngineEntry& entry) override {
@@ -86,7 +86,7 @@ private:
     Behaviour m_onEntry;
     Behaviour m_onData;
     std::int64_t m_size;
-    VolumeSet m_set;
+    EngineSource m_set;
     int m_entries = 0;
     bool m_dataDone = false;
 };
@@ -129,7 +129,7 @@ EngineOutcome EightBytes(TalkingEngine&, std::span<char> buffer, std::size_t& go
 }
 
 template <TalkingEngine::Behaviour onEntry, TalkingEngine::Behaviour onData, std::int64_t size>
-std::unique_ptr<RarEngine> OpenTalking(const VolumeSet& set) {
+std::unique_ptr<Engine> OpenTalking(const EngineSource& set) {
     return std::make_unique<TalkingEngine>(onEntry, onData, size, set);
 }
 
@@ -139,11 +139,11 @@ EngineOutcome NoData(TalkingEngine&, std::span<char>, std::size_t&) {
 
 // Registered before main, so the engine host (this same program) knows them too.
 const bool kTalkersRegistered =
-    RegisterRarEngine("talk-volumes", OpenTalking<TrickleVolumes, NoData, 0>) &&
-    RegisterRarEngine("talk-bytes", OpenTalking<TrickleBytes, NoData, 0>) &&
-    RegisterRarEngine("talk-data-volumes", OpenTalking<nullptr, TrickleVolumes, 1 << 20>) &&
-    RegisterRarEngine("talk-slow-data", OpenTalking<nullptr, TrickleData, kSlowBytes>) &&
-    RegisterRarEngine("talk-oversize", OpenTalking<nullptr, EightBytes, 4>);
+    RegisterEngine("talk-volumes", OpenTalking<TrickleVolumes, NoData, 0>) &&
+    RegisterEngine("talk-bytes", OpenTalking<TrickleBytes, NoData, 0>) &&
+    RegisterEngine("talk-data-volumes", OpenTalking<nullptr, TrickleVolumes, 1 << 20>) &&
+    RegisterEngine("talk-slow-data", OpenTalking<nullptr, TrickleData, kSlowBytes>) &&
+    RegisterEngine("talk-oversize", OpenTalking<nullptr, EightBytes, 4>);
 
 struct TalkedJob {
     std::vector<std::string> errors;

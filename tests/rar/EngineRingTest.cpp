@@ -13,7 +13,7 @@
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
-#include "rar/EngineWire.h"
+#include "host/EngineWire.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
 #include "rar/UnrarDriver.h"

@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "rar/EngineWire.h"
+#include "host/EngineWire.h"
+#include "rar/RarEngine.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -75,23 +76,52 @@ TEST(EngineWireTest, OutcomesAndOpenRequestsCrossAndNothingElse) {
     EXPECT_FALSE(wire::DecodeOutcome(std::string(1, '\x7f')));
     EXPECT_FALSE(wire::DecodeOutcome(""));
 
-    VolumeSet set;
-    set.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
-    set.signatureOffset = 42;
-    const wire::OpenRequest open{"libunarr", 123456789, set};
+    EngineSource source;
+    source.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
+    source.formatHeaders = std::string("\0format's own\xff", 15);
+    const wire::OpenRequest open{"libunarr", 123456789, source, {1 << 20, -1}};
     const auto decoded = wire::DecodeOpen(wire::EncodeOpen(open));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->engine, open.engine);
     EXPECT_EQ(decoded->memoryAllowance, open.memoryAllowance);
-    EXPECT_EQ(decoded->set.volumes, open.set.volumes);
-    EXPECT_EQ(decoded->set.signatureOffset, open.set.signatureOffset);
+    EXPECT_EQ(decoded->source.volumes, open.source.volumes);
+    EXPECT_EQ(decoded->source.formatHeaders, open.source.formatHeaders);
+    EXPECT_EQ(decoded->volumeSizes, open.volumeSizes);
     std::string tooMany = wire::EncodeOpen(open);
-    tooMany[8 + open.engine.size() + 16] = 3;  // three volumes announced, two sent
+    tooMany[8 + open.engine.size() + 8] = 3;  // three volumes announced, two sent
     EXPECT_FALSE(wire::DecodeOpen(tooMany));
 }
 
-// The host reads no headers itself: what the engines take from ours must cross whole.
-TEST(EngineWireTest, OpenRequestsCarryEveryVolumesHeaders) {
+// The host reads its volumes from the job: a request it may make, and an answer that says
+// exactly how many bytes came, or that the read failed.
+TEST(EngineWireTest, ByteRequestsAndTheirAnswersCrossAndNothingElse) {
+    const wire::ByteRequest asked{2, (std::int64_t(1) << 40) + 3, 1000};
+    const auto request = wire::DecodeByteRequest(wire::EncodeByteRequest(asked));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->volume, 2u);
+    EXPECT_EQ(request->offset, asked.offset);
+    EXPECT_EQ(request->length, 1000u);
+    for (const std::uint32_t length : {0u, std::uint32_t(wire::kLongestByteRequest + 1)}) {
+        EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest({0, 0, length}))) << length;
+    }
+    EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest({0, -1, 1})));
+    EXPECT_FALSE(wire::DecodeByteRequest(wire::EncodeByteRequest(asked) + "x"));
+
+    const auto bytes = wire::DecodeBytes(wire::EncodeBytes(std::string_view("abc")), 3);
+    ASSERT_TRUE(bytes && *bytes);
+    EXPECT_EQ(**bytes, "abc");
+    const auto failed = wire::DecodeBytes(wire::EncodeBytes(std::nullopt), 3);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(*failed);
+    EXPECT_FALSE(wire::DecodeBytes(wire::EncodeBytes(std::string_view("abcd")), 3));
+    EXPECT_FALSE(wire::DecodeBytes("", 3));
+    EXPECT_FALSE(wire::DecodeBytes(std::string("\0x", 2), 3));
+    EXPECT_FALSE(wire::DecodeBytes(std::string("\2", 1), 3));
+}
+
+// The host reads no headers itself: what the engines take from ours must cross whole, as the
+// source's format headers.
+TEST(EngineWireTest, ASourceCarriesEveryVolumesHeaders) {
     RarEntryHeader entry;
     entry.headerOffset = 7;
     entry.name = "dir/caf\xc3\xa9.txt";
@@ -113,13 +143,16 @@ TEST(EngineWireTest, OpenRequestsCarryEveryVolumesHeaders) {
     info.streamEdits = {{100, 20, "replacement"}};
     VolumeSet set;
     set.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
+    set.signatureOffset = 42;
     set.headers = {info, RarArchiveInfo{}};
 
-    const std::string payload = wire::EncodeOpen({"libarchive", 0, set});
-    const auto decoded = wire::DecodeOpen(payload);
+    const EngineSource source = EngineSourceOf(set);
+    const auto decoded = VolumeSetOf(source);
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->set.headers.size(), 2u);
-    const RarArchiveInfo& got = decoded->set.headers[0];
+    EXPECT_EQ(decoded->volumes, set.volumes);
+    EXPECT_EQ(decoded->signatureOffset, 42);
+    ASSERT_EQ(decoded->headers.size(), 2u);
+    const RarArchiveInfo& got = decoded->headers[0];
     EXPECT_TRUE(got.opened && got.volume && got.headerDamaged);
     EXPECT_FALSE(got.firstVolume || got.solid || got.hasNextVolume);
     EXPECT_EQ(got.format, RarFormat::Rar50);
@@ -140,11 +173,16 @@ TEST(EngineWireTest, OpenRequestsCarryEveryVolumesHeaders) {
     EXPECT_EQ(got.streamEdits[0].offset, 100);
     EXPECT_EQ(got.streamEdits[0].size, 20);
     EXPECT_EQ(got.streamEdits[0].replacement, "replacement");
-    EXPECT_EQ(decoded->set.headers[1].entries.size(), 0u);
+    EXPECT_EQ(decoded->headers[1].entries.size(), 0u);
 
-    for (std::size_t cut = 1; cut < payload.size(); cut += 7) {
-        EXPECT_FALSE(wire::DecodeOpen(payload.substr(0, payload.size() - cut))) << cut;
+    for (std::size_t cut = 1; cut < source.formatHeaders.size(); cut += 7) {
+        EngineSource cutShort = source;
+        cutShort.formatHeaders.resize(source.formatHeaders.size() - cut);
+        EXPECT_FALSE(VolumeSetOf(cutShort)) << cut;
     }
+    EngineSource oneVolumeShort = source;
+    oneVolumeShort.volumes.pop_back();
+    EXPECT_FALSE(VolumeSetOf(oneVolumeShort));
 }
 
 TEST(EngineWireTest, AFramePairArrivesAsTheTwoFramesWrittenOneByOne) {

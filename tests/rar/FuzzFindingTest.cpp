@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "RarTestSupport.h"
-#include "rar/EngineHost.h"
+#include "host/EngineHost.h"
+#include "host/EngineProcess.h"
+#include "host/EngineSandbox.h"
 #include "rar/EngineMemoryRule.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineSandbox.h"
 #include "rar/RarHeaderReader.h"
 
 namespace tarnwick::testing {
@@ -52,7 +52,8 @@ TEST(FuzzFindingTest, Rar29FilterDataOf962MiBEndsWithAnErrorUnderTheMemoryRule) 
     fs::copy_file(kSamples / archive.filename(), archive);
     EngineMemoryDemand demand;
     AddDemandOf(ReadRarArchive(archive.string()), demand);
-    demand.mappedBytes = static_cast<std::int64_t>(fs::file_size(archive));  // libunarr maps it
+    demand.wholeArchiveBytes =
+        static_cast<std::int64_t>(fs::file_size(archive));  // libunarr holds it
 
     const JobOutcome outcome = RunUnpackJob(archive);
     EXPECT_FALSE(outcome.errors.empty());
@@ -77,7 +78,7 @@ TEST(FuzzFindingTest, EverySampleEndsItsJobWithOneMessageUnderTheMemoryRule) {
         fs::copy_file(kSamples / sample, archive);
         EngineMemoryDemand demand;
         AddDemandOf(ReadRarArchive(archive.string()), demand);
-        demand.mappedBytes = static_cast<std::int64_t>(fs::file_size(archive));
+        demand.wholeArchiveBytes = static_cast<std::int64_t>(fs::file_size(archive));
         EXPECT_EQ(RunUnpackJob(archive).messages.size(), 1u);
         if (EngineHostLimitsMemory()) {
             EXPECT_LT(LargestChildPeakBytes(), ResidentBytesNow() + EngineMemoryAllowance(demand));

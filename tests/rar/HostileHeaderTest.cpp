@@ -53,10 +53,10 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     WriteBackwardBlock(set.volumes[0]);
     WriteBackwardBlock(set.volumes[1]);
     std::atomic<bool> cancel = false;
-    std::unique_ptr<JoinedVolumes> joined;
+    std::shared_ptr<JoinedVolumes> joined;
     {
         const Watchdog watchdog(cancel);
-        joined = JoinedVolumes::Join(set, temp.Path().string(), cancel);
+        joined = JoinedVolumes::Join(set, cancel);
     }
     EXPECT_FALSE(cancel);
     ASSERT_NE(joined, nullptr);

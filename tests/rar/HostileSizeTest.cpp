@@ -76,8 +76,7 @@ TEST(HostileSizeTest, TheVolumeJoinStopsAndCallsTheSetDamaged) {
         TempFolder temp;
         const std::atomic<bool> cancel = false;
         const auto joined =
-            JoinedVolumes::Join({{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0, {}},
-                                temp.Path().string(), cancel);
+            JoinedVolumes::Join({{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0, {}}, cancel);
         if (c.packed != 0) {
             ASSERT_NE(joined, nullptr);
             EXPECT_TRUE(joined->Damaged());

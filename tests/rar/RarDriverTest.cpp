@@ -8,7 +8,7 @@
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
-#include "rar/EngineRegistry.h"
+#include "host/EngineRegistry.h"
 #include "rar/UnrarDriver.h"
 #include "rar/format/ByteCodec.h"
 #include "support/CancellingSink.h"
@@ -124,7 +124,7 @@ TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 }
 
-// A RAR 2.9 set is joined into one archive in a private temporary file for libunarr.
+// A RAR 2.9 set is joined into one archive for libunarr, made on request.
 TEST(RarDriverTest, AJoinedSetWithoutItsLastVolumeKeepsWhatEndedBeforeAndNoTemporaryFile) {
     if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
     const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
@@ -168,21 +168,24 @@ TEST(RarDriverTest, ACancelledJoinEndsWith255AndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 5);  // 4 volumes, scratch
 }
 
-// An engine that only notes the volumes it was opened on.
+// An engine that only notes the volumes it was opened on, and the size of the first.
 std::vector<std::string> g_openedVolumes;
-class EmptyEngine : public RarEngine {
+std::int64_t g_firstVolumeSize = 0;
+class EmptyEngine : public Engine {
 public:
     EngineOutcome NextEntry(EngineEntry&) override { return EngineOutcome::EndOfArchive; }
     EngineOutcome ReadData(std::span<char>, std::size_t&) override { return EngineOutcome::Ok; }
     std::string CurrentVolume() const override { return {}; }
 };
-std::unique_ptr<RarEngine> OpenEmptyEngine(const VolumeSet& set) {
+std::unique_ptr<Engine> OpenEmptyEngine(const EngineSource& set) {
     g_openedVolumes = set.volumes;
+    g_firstVolumeSize = set.bytes->VolumeSize(0);
     return std::make_unique<EmptyEngine>();
 }
-const bool kEmptyEngineRegistered = RegisterRarEngine("test-empty", OpenEmptyEngine);
+const bool kEmptyEngineRegistered = RegisterEngine("test-empty", OpenEmptyEngine);
 
-// The engine's traits, not its name, decide whether a set is joined for it first.
+// The engine's traits, not its name, decide whether a set is joined for it first. A joined set is
+// one volume, named as the set's first and holding them all, made on request: nothing is written.
 TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
     if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
     ASSERT_TRUE(kEmptyEngineRegistered);
@@ -205,17 +208,20 @@ TEST(RarDriverTest, ASetIsJoinedOnlyForAnEngineThatCannotFollowVolumes) {
         if (followsVolumes) {
             EXPECT_EQ(g_openedVolumes, volumes);
         } else {
-            ASSERT_EQ(g_openedVolumes.size(), 1u);
-            EXPECT_EQ(std::count(volumes.begin(), volumes.end(), g_openedVolumes.front()), 0);
-            EXPECT_FALSE(fs::exists(g_openedVolumes.front()));  // the joined copy is gone
+            EXPECT_EQ(g_openedVolumes, std::vector<std::string>{volumes.front()});
+            std::int64_t setSize = 0;
+            for (const auto& volume : volumes) setSize += fs::file_size(volume);
+            EXPECT_GT(g_firstVolumeSize, setSize - 4 * 1024);  // all the volumes' data
+            EXPECT_LT(g_firstVolumeSize, setSize);             // one marker and main header
         }
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 4);  // the volumes
     }
 }
 
 // An engine that reads its first entries and then fails on the next header, as libarchive does
 // on some volume sets.
 std::size_t g_entriesBeforeFailure = 0;
-class HeaderFailingEngine : public RarEngine {
+class HeaderFailingEngine : public Engine {
 public:
     EngineOutcome NextEntry(EngineEntry& entry) override {
         if (std::exchange(m_failed, m_failed || m_read == g_entriesBeforeFailure)) {
@@ -236,11 +242,11 @@ private:
     std::size_t m_read = 0;
     bool m_failed = false;
 };
-std::unique_ptr<RarEngine> OpenHeaderFailingEngine(const VolumeSet&) {
+std::unique_ptr<Engine> OpenHeaderFailingEngine(const EngineSource&) {
     return std::make_unique<HeaderFailingEngine>();
 }
 const bool kHeaderFailingEngineRegistered =
-    RegisterRarEngine("test-header-fails", OpenHeaderFailingEngine);
+    RegisterEngine("test-header-fails", OpenHeaderFailingEngine);
 
 // An engine that cannot read an entry's header names the entry our headers list next, or the
 // archive when none is left: never a placeholder.

@@ -1,6 +1,6 @@
-// The copies a run makes of its input (the decrypted archive, volumes joined for libunarr): made
-// beside the destination, counted on the progress bar, stopped by cancel, and gone at the end.
-// Stored entries need none, encrypted or not: our own reader takes them from the volumes. The
+// The copy a run makes of its input (the decrypted archive): made beside the destination, counted
+// on the progress bar, stopped by cancel, and gone at the end. Stored entries need none, encrypted
+// or not: our own reader takes them from the volumes; nor does a set joined for libunarr. The
 // writer makes stored entries only, so the engines are forced on its archives here to show the
 // copy that compressed entries get.
 
@@ -88,12 +88,10 @@ std::vector<std::string> EncryptedSet(const fs::path& folder, RarFormat format) 
     return WriteRarFixture(recipe, folder.string(), "secret");
 }
 
-// The case that needs the shared fixtures comes last: without them the test ends there.
 struct ScratchCase {
     const char* label;
     MakeSet make;
     std::string password;
-    bool needsFixtures;
     const RarEngineKind* engine = nullptr;  // forced on the set; null: the one chosen
 };
 
@@ -101,19 +99,10 @@ std::vector<ScratchCase> ScratchCases() {
     return {
         {"encrypted RAR 3 set, decrypted then joined",
          [](const fs::path& folder) { return EncryptedSet(folder, RarFormat::Rar3); },
-         kFixturePassword, false, &kLibunarrEngine},
+         kFixturePassword, &kLibunarrEngine},
         {"encrypted RAR 5 archive",
          [](const fs::path& folder) { return EncryptedSet(folder, RarFormat::Rar5); },
-         kFixturePassword, false, &kLibarchiveEngine},
-        {"joined RAR 2.9 set",
-         [](const fs::path& folder) {
-             std::vector<std::string> volumes;
-             const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
-             CopyVolumes(record, folder);
-             for (const auto& volume : record.volumes) volumes.push_back(folder / volume);
-             return volumes;
-         },
-         "", true},
+         kFixturePassword, &kLibarchiveEngine},
     };
 }
 
@@ -148,9 +137,6 @@ CopyRun UnpackWatchingTheCopy(const std::string& firstVolume, const ScratchCase&
 TEST(RarScratchTest, TheCopyGoesBesideTheDestinationMovesTheBarAndLeavesNothing) {
     for (const auto& c : ScratchCases()) {
         SCOPED_TRACE(c.label);
-        if (c.needsFixtures && !fs::exists(kRarFixtures / "manifest.json")) {
-            GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
-        }
         TempFolder temp;
         const fs::path destination = temp / "destination";
         fs::create_directory(destination);
@@ -176,9 +162,6 @@ TEST(RarScratchTest, TheCopyGoesBesideTheDestinationMovesTheBarAndLeavesNothing)
 TEST(RarScratchTest, ACancelDuringTheCopyLeavesNothingAnywhere) {
     for (const auto& c : ScratchCases()) {
         SCOPED_TRACE(c.label);
-        if (c.needsFixtures && !fs::exists(kRarFixtures / "manifest.json")) {
-            GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
-        }
         TempFolder temp;
         const fs::path destination = temp / "destination";
         fs::create_directory(destination);
@@ -233,6 +216,29 @@ TEST(RarScratchTest, EncryptedStoredEntriesAreReadWithoutACopy) {
         EXPECT_EQ(sink.positions.back(), 100);  // the bar knew the sizes behind the encryption
         EXPECT_EQ(ReadAll((destination / "noise.bin").string()), Noise(600 * 1024));
     }
+}
+
+// libunarr reads single archives only: a RAR 2.9 set is joined for it on request, with nothing
+// written beside the destination or in $TMPDIR while it unpacks.
+TEST(RarScratchTest, AJoinedSetIsReadWithoutACopy) {
+    if (!fs::exists(kRarFixtures / "manifest.json")) {
+        GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    }
+    TempFolder temp;
+    const fs::path destination = temp / "destination";
+    fs::create_directory(destination);
+    const TemporaryFilesIn tmpdir(temp / "tmp");
+    const FixtureRecord record = ReadFixtureTable().at("rar_multivolume.part0001.rar");
+    CopyVolumes(record, destination);
+    JobState job;
+    ScratchCountingSink sink(job, destination, temp / "tmp");
+    CUnrarDriver driver(job, sink);
+    EXPECT_EQ(driver.Run((destination / record.volumes.front()).string(), destination.string(), ""),
+              RarExitCode::Success);
+    EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
+    EXPECT_EQ(sink.mostScratch, 0u);
+    EXPECT_TRUE(fs::is_empty(temp / "tmp"));
+    EXPECT_EQ(fs::file_size(destination / "ppmd_lzss_conversion_test.txt"), 241647978u);
 }
 
 }  // namespace

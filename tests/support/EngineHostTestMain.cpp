@@ -3,9 +3,13 @@
 // engines a test file registers with a static object are known to the host as well.
 #include <gtest/gtest.h>
 
-#include "rar/EngineHost.h"
+#include "host/EngineHost.h"
+#include "rar/RarEngines.h"
+#include "zip/LibarchiveZipStream.h"
 
 int main(int argc, char** argv) {
+    tarnwick::RegisterRarEngines();
+    tarnwick::RegisterZipEngines();
     tarnwick::RunEngineHostIfAsked(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "rar/SanitizerBuild.h"
+#include "host/SanitizerBuild.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "rar/EngineHost.h"
-#include "rar/EngineMemoryRule.h"
-#include "rar/EngineProcess.h"
-#include "rar/EngineStream.h"
-#include "rar/LibarchiveZipStream.h"
+#include "host/EngineHost.h"
+#include "host/EngineMemory.h"
+#include "host/EngineProcess.h"
+#include "host/EngineStream.h"
+#include "zip/LibarchiveZipStream.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "rar/EngineMemoryRule.h"
-#include "rar/EngineStream.h"
+#include "host/EngineMemory.h"
+#include "host/EngineStream.h"
 #include "zip/CZipArchive.h"
 #include "zip/ZipException.h"
 #include "zip/decoders/MethodDecoders.h"

@@ -1,6 +1,5 @@
-#include "rar/EngineSandbox.h"
+#include "host/EngineSandbox.h"
 
-#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <linux/landlock.h>
@@ -18,7 +17,8 @@
 #include <iterator>
 #include <mutex>
 
-#include "rar/SanitizerBuild.h"
+#include "host/EngineHost.h"
+#include "host/SanitizerBuild.h"
 
 namespace tarnwick {
 namespace {
@@ -49,32 +49,17 @@ bool CloseFileSystem() {
     return restricted;
 }
 
-// What the engines and the C library under them call while the host serves a job: reading the
-// descriptors the job handed over (duplicating one is how an engine opens a volume), memory,
-// the socket to the job, waiting and time, and ending. A failed allocation or a fatal glibc check
+// What the engines and the C library under them call while the host serves a job: memory, the
+// socket to the job (the only descriptor it reads: the archive's bytes come through it), waiting
+// and time, and ending. A failed allocation or a fatal glibc check
 // may still report on stderr and abort the host itself.
 bool AllowEngineCalls(scmp_filter_ctx filter) {
-    for (const int call : {SCMP_SYS(read),
-                           SCMP_SYS(pread64),
-                           SCMP_SYS(lseek),
-                           SCMP_SYS(close),
-                           SCMP_SYS(brk),
-                           SCMP_SYS(munmap),
-                           SCMP_SYS(mremap),
-                           SCMP_SYS(madvise),
-                           SCMP_SYS(recvfrom),
-                           SCMP_SYS(sendmsg),
-                           SCMP_SYS(futex),
-                           SCMP_SYS(clock_gettime),
-                           SCMP_SYS(clock_nanosleep),
-                           SCMP_SYS(getpid),
-                           SCMP_SYS(gettid),
-                           SCMP_SYS(rt_sigprocmask),
-                           SCMP_SYS(rt_sigaction),
-                           SCMP_SYS(rt_sigreturn),
-                           SCMP_SYS(restart_syscall),
-                           SCMP_SYS(exit),
-                           SCMP_SYS(exit_group)}) {
+    for (const int call :
+         {SCMP_SYS(close), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
+          SCMP_SYS(recvfrom), SCMP_SYS(sendmsg), SCMP_SYS(futex), SCMP_SYS(clock_gettime),
+          SCMP_SYS(clock_nanosleep), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(rt_sigprocmask),
+          SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn), SCMP_SYS(restart_syscall), SCMP_SYS(exit),
+          SCMP_SYS(exit_group)}) {
         if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) != 0) return false;
     }
     // memory may be mapped and protected, never made executable
@@ -86,8 +71,8 @@ bool AllowEngineCalls(scmp_filter_ctx filter) {
     }
     // libunarr logs its warnings on stderr; abort signals the process itself only
     const auto self = static_cast<scmp_datum_t>(::getpid());
-    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
-                            SCMP_A1(SCMP_CMP_EQ, F_DUPFD_CLOEXEC)) == 0 &&
+    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(read), 1,
+                            SCMP_A0(SCMP_CMP_EQ, kEngineHostSocket)) == 0 &&
            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1,
                             SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)) == 0 &&
            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(writev), 1,
@@ -134,7 +119,7 @@ void WarnOnceWithoutFileSystemLayer() {
     std::call_once(warned, [] {
         if (EngineHostSandboxed() && LandlockAbi() <= 0) {
             std::fputs(
-                "tarnwick: this kernel has no Landlock; RAR engines run under the system-call "
+                "tarnwick: this kernel has no Landlock; engines run under the system-call "
                 "filter alone\n",
                 stderr);
         }

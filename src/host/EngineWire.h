@@ -12,16 +12,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "rar/RarEngine.h"
+#include "host/Engine.h"
 
 namespace tarnwick::wire {
 
 constexpr std::size_t kFrameHeader = 5;
 // An entry's name and link target fit easily below this.
 constexpr std::size_t kLongestFrame = 4 * 1024 * 1024;
-// The Open request carries every volume's headers, which for an archive of many thousand entries
-// outgrow kLongestFrame; the host takes it from the job, which it trusts, up to this.
+// The Open request carries the format's headers of every volume, which for an archive of many
+// thousand entries outgrow kLongestFrame; the host takes it from the job, which it trusts, up to
+// this.
 constexpr std::size_t kLongestOpenFrame = 1024 * 1024 * 1024;
 // The shared ring: large slots, so that a fast engine costs few wake-ups. One slot: the host
 // waits only while the job copies a slot out, and decodes the next while the job's second worker
@@ -36,12 +38,13 @@ constexpr std::size_t kRingSize = kRingSlots * kSlotSize;
 
 // Job to host.
 enum class Request : std::uint8_t {
-    Open = 1,    // the engine's name, memory allowance and volume set with its headers; no answer
+    Open = 1,    // the engine's name, memory allowance and source with its headers; no answer
     NextEntry,   // answered by Volume frames, then Entry or Outcome
     StreamData,  // answered by Volume and Data frames, ending with Outcome (Ok: the entry's end)
     Credit,      // the job has taken one slot's bytes; no answer
     Input,       // NeedInput's answer: the next bytes of the stream the engine decodes; empty at
                  // its end. Sent only when asked, so none is ever in flight when a stream starts
+    Bytes,       // NeedBytes's answer (EncodeBytes). Sent only when asked
 };
 
 // Host to job.
@@ -51,15 +54,20 @@ enum class Reply : std::uint8_t {
     Outcome,    // an EngineOutcome: NextEntry's other answers, or the end of a data stream
     Volume,     // the engine moved to this volume
     NeedInput,  // an engine that decodes a stream from the job wants its next bytes (Input)
+    NeedBytes,  // an engine wants bytes of a volume (EncodeByteRequest), answered by Bytes
 };
 
-// The volume set travels with its paths (which the engines only name in their answers) and every
-// volume's headers, so the host needs neither the file system nor a code-page converter; its
-// descriptors travel beside the socket (EngineHost.h).
+// The most bytes one NeedBytes may ask for.
+constexpr std::size_t kLongestByteRequest = kSlotSize;
+
+// The source travels with its volumes' paths (which the engines only name in their answers), their
+// sizes and the format's headers, so the host needs neither the file system nor a code-page
+// converter; the volumes' bytes it asks for as it reads (NeedBytes).
 struct OpenRequest {
     std::string engine;
     std::uint64_t memoryAllowance = 0;  // bytes on top of what the host holds when it starts
-    VolumeSet set;
+    EngineSource source;
+    std::vector<std::int64_t> volumeSizes;  // -1: the job could not open the volume
 };
 
 // Writes one frame, whole, to a blocking socket. False when the other side has gone.
@@ -74,6 +82,21 @@ bool WriteFramePair(int fd, FrameOut first, FrameOut second);
 
 std::string EncodeOpen(const OpenRequest& open);
 std::optional<OpenRequest> DecodeOpen(std::string_view payload);
+
+// A NeedBytes request: up to `length` bytes of volume `volume` from `offset`.
+struct ByteRequest {
+    std::uint64_t volume = 0;
+    std::int64_t offset = 0;
+    std::uint32_t length = 0;  // 1 to kLongestByteRequest
+};
+std::string EncodeByteRequest(ByteRequest request);
+std::optional<ByteRequest> DecodeByteRequest(std::string_view payload);
+
+// A Bytes answer: the bytes read (fewer than asked only at the volume's end), or nothing when
+// the read failed.
+std::string EncodeBytes(std::optional<std::string_view> bytes);
+std::optional<std::optional<std::string_view>> DecodeBytes(std::string_view payload,
+                                                           std::size_t asked);
 
 std::string EncodeEntry(const EngineEntry& entry);
 std::optional<EngineEntry> DecodeEntry(std::string_view payload);

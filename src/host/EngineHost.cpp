@@ -1,4 +1,4 @@
-#include "rar/EngineHost.h"
+#include "host/EngineHost.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +16,15 @@
 #include <new>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "rar/EngineRegistry.h"
-#include "rar/EngineSandbox.h"
-#include "rar/EngineWire.h"
-#include "rar/SanitizerBuild.h"
+#include "host/EngineRegistry.h"
+#include "host/EngineSandbox.h"
+#include "host/EngineWire.h"
+#include "host/SanitizerBuild.h"
 
 namespace tarnwick {
 namespace {
-
-// More volumes than any descriptor limit lets a job open.
-constexpr unsigned long kMostHostVolumes = 1 << 20;
 
 bool ReceiveAll(int fd, char* bytes, std::size_t size) {
     while (size > 0) {
@@ -71,24 +70,43 @@ void LimitMemory(std::uint64_t allowance) {
     ::setrlimit(RLIMIT_AS, &space);
 }
 
-class Host final : public EngineInput {
+// The engine's two ways to read from the job: the stream it decodes (EngineInput) and the
+// volumes' bytes (SourceBytes). A job that has gone or breaks the protocol ends the host: nothing
+// is left to answer.
+class Host final : public EngineInput, public SourceBytes {
 public:
-    Host(int fd, char* ring, std::size_t volumes) : m_fd(fd), m_ring(ring), m_volumes(volumes) {}
+    Host(int fd, char* ring) : m_fd(fd), m_ring(ring) {}
 
-    // Asks the job for the stream's next bytes. A job that has gone or breaks the protocol ends
-    // the host: nothing is left to answer.
+    // Asks the job for the stream's next bytes.
     std::string_view Next() override {
         if (m_inputEnded) return {};
         if (!Send(wire::Reply::NeedInput, {})) ::_exit(2);
-        wire::Request request{};
-        while (ReceiveRequest(m_fd, request, m_input)) {
-            if (request == wire::Request::Input) {
-                m_inputEnded = m_input.empty();
-                return m_input;
-            }
-            if (request != wire::Request::Credit || !TakeCredit()) break;
+        AwaitAnswer(wire::Request::Input, m_input);
+        m_inputEnded = m_input.empty();
+        return m_input;
+    }
+
+    std::int64_t VolumeSize(std::size_t i) override {
+        return i < m_volumeSizes.size() ? m_volumeSizes[i] : -1;
+    }
+
+    // Asks the job for the bytes, in requests of at most a slot's size.
+    std::int64_t ReadAt(std::size_t i, std::int64_t offset, std::span<char> buffer) override {
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            const auto length = static_cast<std::uint32_t>(
+                std::min(buffer.size() - filled, wire::kLongestByteRequest));
+            const wire::ByteRequest asked{i, offset + static_cast<std::int64_t>(filled), length};
+            if (!Send(wire::Reply::NeedBytes, wire::EncodeByteRequest(asked))) ::_exit(2);
+            AwaitAnswer(wire::Request::Bytes, m_bytes);
+            const auto answer = wire::DecodeBytes(m_bytes, length);
+            if (!answer) ::_exit(2);
+            if (!*answer) return -1;
+            std::copy(answer->value().begin(), answer->value().end(), buffer.data() + filled);
+            filled += answer->value().size();
+            if (answer->value().size() < length) break;  // the volume's end
         }
-        ::_exit(2);
+        return static_cast<std::int64_t>(filled);
     }
 
     void Restart() override {
@@ -102,14 +120,14 @@ public:
         std::string payload;
         if (!ReceiveRequest(m_fd, request, payload) || request != wire::Request::Open) return 2;
         auto open = wire::DecodeOpen(payload);
-        if (!open || open->set.volumes.size() != m_volumes) return 2;
+        if (!open) return 2;
         payload = {};
-        m_open = FindRarEngine(open->engine);
-        m_set = std::move(open->set);
-        m_set.input = this;
-        for (std::size_t i = 0; i < m_volumes; ++i) {
-            m_set.descriptors.push_back(kEngineHostVolumes + static_cast<int>(i));
-        }
+        m_open = FindEngine(open->engine);
+        m_source = std::move(open->source);
+        m_volumeSizes = std::move(open->volumeSizes);
+        m_source.input = this;
+        // the source's bytes are this host's own reads from the job; it outlives the engine
+        m_source.bytes = std::shared_ptr<SourceBytes>(this, [](SourceBytes*) {});
         if (EngineHostSandboxed()) LoadWhatEnginesLoadLazily();
         LimitMemory(open->memoryAllowance);
         if (EngineHostSandboxed() && !ConfineEngineHost()) return 2;
@@ -120,6 +138,16 @@ public:
     }
 
 private:
+    // Waits for the job's answer of the kind asked for, taking the slots it hands back meanwhile.
+    void AwaitAnswer(wire::Request kind, std::string& payload) {
+        wire::Request request{};
+        while (ReceiveRequest(m_fd, request, payload)) {
+            if (request == kind) return;
+            if (request != wire::Request::Credit || !TakeCredit()) break;
+        }
+        ::_exit(2);
+    }
+
     bool Answer(wire::Request request) {
         switch (request) {
             case wire::Request::NextEntry:
@@ -130,6 +158,7 @@ private:
                 return TakeCredit();
             case wire::Request::Open:
             case wire::Request::Input:  // only ever sent when asked
+            case wire::Request::Bytes:
                 break;
         }
         return false;
@@ -146,7 +175,7 @@ private:
     template <typename Call>
     EngineOutcome Guarded(Call call) {
         try {
-            if (!m_engine && m_open) m_engine = m_open(m_set);
+            if (!m_engine && m_open) m_engine = m_open(m_source);
             if (!m_engine) return EngineOutcome::CannotOpen;
             const EngineOutcome outcome = call(*m_engine);
             return outcome == EngineOutcome::OutOfMemory ? EngineOutcome::EngineLost : outcome;
@@ -176,7 +205,7 @@ private:
     bool AnswerNextEntry() {
         EngineEntry entry;
         const EngineOutcome outcome =
-            Guarded([&](RarEngine& engine) { return engine.NextEntry(entry); });
+            Guarded([&](Engine& engine) { return engine.NextEntry(entry); });
         if (outcome != EngineOutcome::Ok) return SendOutcome(outcome);
         return SendVolume() && Send(wire::Reply::Entry, wire::EncodeEntry(entry));
     }
@@ -201,7 +230,7 @@ private:
             do {
                 got = 0;
                 outcome = Guarded(
-                    [&](RarEngine& engine) { return engine.ReadData(space.subspan(filled), got); });
+                    [&](Engine& engine) { return engine.ReadData(space.subspan(filled), got); });
                 if (outcome == EngineOutcome::Ok) filled += std::min(got, space.size() - filled);
             } while (outcome == EngineOutcome::Ok && got > 0 && filled < space.size());
             const bool ended = outcome != EngineOutcome::Ok || got == 0;
@@ -224,15 +253,16 @@ private:
 
     int m_fd;
     char* m_ring;
-    std::size_t m_volumes;
-    RarEngineFactory m_open = nullptr;
-    VolumeSet m_set;
-    std::unique_ptr<RarEngine> m_engine;
+    EngineFactory m_open = nullptr;
+    EngineSource m_source;
+    std::vector<std::int64_t> m_volumeSizes;
+    std::unique_ptr<Engine> m_engine;
     std::string m_volume;
     std::size_t m_slotsInUse = 0;  // slots sent and not yet handed back
     std::uint32_t m_nextSlot = 0;
     std::string m_input;  // the stream's bytes the job sent last
     bool m_inputEnded = false;
+    std::string m_bytes;  // the volume's bytes the job sent last
 };
 
 }  // namespace
@@ -245,15 +275,13 @@ void RunEngineHostIfAsked(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], kEngineHostArgument) != 0) return;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a job that dies takes its host with it
     ::signal(SIGPIPE, SIG_IGN);
-    char* end = nullptr;
-    const unsigned long volumes = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-    if (!end || *end != '\0' || volumes > kMostHostVolumes) ::_exit(2);
-    // nothing of the job's program but the socket, the ring and the volumes
-    ::close_range(kEngineHostVolumes + static_cast<unsigned>(volumes), ~0U, 0);
+    if (argc != 2) ::_exit(2);
+    // nothing of the job's program but the socket and the ring
+    ::close_range(kEngineHostRing + 1, ~0U, 0);
     void* ring =
         ::mmap(nullptr, wire::kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED, kEngineHostRing, 0);
     if (ring == MAP_FAILED) ::_exit(2);
-    Host host(kEngineHostSocket, static_cast<char*>(ring), volumes);
+    Host host(kEngineHostSocket, static_cast<char*>(ring));
     std::fflush(nullptr);
     ::_exit(host.Serve());
 }

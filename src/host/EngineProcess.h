@@ -12,14 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "host/Engine.h"
+#include "host/EngineWire.h"
 #include "output/UniqueFd.h"
-#include "rar/EngineWire.h"
-#include "rar/RarEngine.h"
 
 namespace tarnwick {
 
@@ -29,11 +30,11 @@ namespace tarnwick {
 using EngineHostEndObserver = void (*)(int waitStatus);
 void SetEngineHostEndObserver(EngineHostEndObserver observer);
 
-class EngineProcess : public RarEngine {
+class EngineProcess : public Engine {
 public:
     // engine: a name from the registry (EngineRegistry.h). memoryAllowance: the address space
     // the host may take on top of what it holds when it starts.
-    EngineProcess(const std::string& engine, const VolumeSet& set, std::uint64_t memoryAllowance,
+    EngineProcess(const std::string& engine, EngineSource source, std::uint64_t memoryAllowance,
                   const std::atomic<bool>& cancel, std::chrono::milliseconds stallLimit);
     ~EngineProcess() override;
     EngineProcess(const EngineProcess&) = delete;
@@ -76,6 +77,9 @@ private:
     EngineOutcome FinishStream();
     // Answers the host's NeedInput; false when the host has gone.
     bool SendInput();
+    // Answers the host's NeedBytes from the source's bytes; false when the request is malformed
+    // or the host has gone.
+    bool SendBytes(std::string_view request);
     // Hands the slot held back to the host; false when the host has gone.
     bool ReturnSlot();
     // Whether the next frame from the host, already here, ends the data stream.
@@ -100,6 +104,9 @@ private:
     bool m_slotHeld = false;         // a slot whose Credit has not been sent (Send sends it)
     StreamInput m_input;
     std::vector<char> m_inputBuffer;
+    std::shared_ptr<SourceBytes> m_bytes;  // the volumes the host reads; null for a stream
+    std::size_t m_volumeCount = 0;
+    std::vector<char> m_bytesBuffer;
 };
 
 }  // namespace tarnwick

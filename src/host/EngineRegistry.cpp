@@ -1,22 +1,14 @@
-#include "rar/EngineRegistry.h"
+#include "host/EngineRegistry.h"
 
 #include <map>
 #include <mutex>
-
-#include "rar/LibarchiveEngine.h"
-#include "rar/LibarchiveZipStream.h"
-#include "rar/LibunarrEngine.h"
 
 namespace tarnwick {
 namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, RarEngineFactory, std::less<>> engines = {
-        {std::string(kLibarchiveEngine.name), OpenLibarchiveEngine},
-        {std::string(kLibunarrEngine.name), OpenLibunarrEngine},
-        {std::string(kLibarchiveZipStream), OpenLibarchiveZipStream},
-    };
+    std::map<std::string, EngineFactory, std::less<>> engines;
 };
 
 // Made on first use, so registrations from other files' static objects find it ready.
@@ -27,14 +19,14 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-bool RegisterRarEngine(std::string name, RarEngineFactory open) {
+bool RegisterEngine(std::string name, EngineFactory open) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     registry.engines[std::move(name)] = open;
     return true;
 }
 
-RarEngineFactory FindRarEngine(std::string_view name) {
+EngineFactory FindEngine(std::string_view name) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     const auto found = registry.engines.find(name);

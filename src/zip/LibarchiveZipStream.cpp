@@ -1,4 +1,4 @@
-#include "rar/LibarchiveZipStream.h"
+#include "zip/LibarchiveZipStream.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "host/EngineRegistry.h"
 
 namespace tarnwick {
 namespace {
@@ -16,7 +18,7 @@ la_ssize_t ReadInput(archive*, void* data, const void** block) {
     return static_cast<la_ssize_t>(bytes.size());
 }
 
-class LibarchiveZipStream final : public RarEngine {
+class LibarchiveZipStream final : public Engine {
 public:
     explicit LibarchiveZipStream(EngineInput* input) : m_input(input) {}
     ~LibarchiveZipStream() override { Close(); }
@@ -29,7 +31,7 @@ public:
         archive_read_support_format_zip_streamable(m_archive);
         archive_read_set_format_option(m_archive, "zip", "ignorecrc32", "1");
         if (archive_read_open(m_archive, m_input, nullptr, ReadInput, nullptr) != ARCHIVE_OK) {
-            return Classify(EngineOutcome::NotRar);
+            return Classify(EngineOutcome::WrongFormat);
         }
         archive_entry* header = nullptr;
         const int result = archive_read_next_header(m_archive, &header);
@@ -85,8 +87,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RarEngine> OpenLibarchiveZipStream(const VolumeSet& set) {
-    return std::make_unique<LibarchiveZipStream>(set.input);
+std::unique_ptr<Engine> OpenLibarchiveZipStream(const EngineSource& source) {
+    return std::make_unique<LibarchiveZipStream>(source.input);
+}
+
+void RegisterZipEngines() {
+    RegisterEngine(std::string(kLibarchiveZipStream), OpenLibarchiveZipStream);
 }
 
 }  // namespace tarnwick

@@ -1,11 +1,10 @@
-#include "rar/EngineProcess.h"
+#include "host/EngineProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <utility>
 
-#include "rar/EngineHost.h"
-#include "rar/EngineSandbox.h"
+#include "host/EngineHost.h"
+#include "host/EngineSandbox.h"
 
 extern char** environ;
 
@@ -30,9 +28,6 @@ constexpr std::size_t kReceiveChunk = 64 * 1024;
 constexpr std::size_t kInputChunk = 64 * 1024;  // below wire::kLongestFrame
 std::atomic<EngineHostEndObserver> g_hostEndObserver = nullptr;
 
-// Descriptors the job's program needs besides those it opens for a host.
-constexpr rlim_t kSpareDescriptors = 256;
-
 // A copy of fd numbered at least above, close-on-exec; fd itself is closed. -1 for -1.
 int MoveAbove(int fd, int above) {
     if (fd < 0) return -1;
@@ -41,18 +36,9 @@ int MoveAbove(int fd, int above) {
     return moved;
 }
 
-// A set of many volumes is handed to its host whole, two descriptors a volume for a moment:
-// the program's soft limit (1024 by default) is raised toward the hard one when that needs it.
-void RaiseDescriptorLimit(rlim_t needed) {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= needed) return;
-    files.rlim_cur = std::min(needed, files.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &files);
-}
-
 bool KnownReply(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(wire::Reply::Entry) &&
-           kind <= static_cast<std::uint8_t>(wire::Reply::NeedInput);
+           kind <= static_cast<std::uint8_t>(wire::Reply::NeedBytes);
 }
 
 }  // namespace
@@ -61,15 +47,16 @@ void SetEngineHostEndObserver(EngineHostEndObserver observer) {
     g_hostEndObserver = observer;
 }
 
-EngineProcess::EngineProcess(const std::string& engine, const VolumeSet& set,
+EngineProcess::EngineProcess(const std::string& engine, EngineSource source,
                              std::uint64_t memoryAllowance, const std::atomic<bool>& cancel,
                              std::chrono::milliseconds stallLimit)
     : m_cancel(cancel), m_stallLimit(stallLimit), m_buffer(kReceiveChunk) {
-    if (!set.volumes.empty()) m_currentVolume = set.volumes.front();
-    wire::OpenRequest open{engine, memoryAllowance, set};
-    // the host reads no headers itself: it has no file system, nor the code pages of old names
-    for (std::size_t i = open.set.headers.size(); i < open.set.volumes.size(); ++i) {
-        open.set.headers.push_back(open.set.HeadersOf(i));
+    if (!source.volumes.empty()) m_currentVolume = source.volumes.front();
+    wire::OpenRequest open{engine, memoryAllowance, std::move(source), {}};
+    m_bytes = open.source.bytes;
+    m_volumeCount = open.source.volumes.size();
+    for (std::size_t i = 0; i < open.source.volumes.size(); ++i) {
+        open.volumeSizes.push_back(m_bytes ? m_bytes->VolumeSize(i) : -1);
     }
     if (!Start(open)) Fail(Wait::Lost);
 }
@@ -95,35 +82,26 @@ bool EngineProcess::Start(const wire::OpenRequest& open) {
     const std::string request = wire::EncodeOpen(open);
     if (request.size() > wire::kLongestOpenFrame) return false;
     WarnOnceWithoutFileSystemLayer();
-    // every descriptor of the host is first placed above all the numbers they get there, so that
-    // no move finds its descriptor in place (a move clears close-on-exec) or overwrites another
-    const std::size_t volumes = open.set.volumes.size();
-    const int above = kEngineHostVolumes + static_cast<int>(volumes);
-    RaiseDescriptorLimit(static_cast<rlim_t>(above) * 2 + kSpareDescriptors);
+    // both descriptors of the host are first placed above the numbers they get there, so that no
+    // move finds its descriptor in place (a move clears close-on-exec) or overwrites the other
+    const int above = kEngineHostRing + 1;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     m_socket.Reset(ends[0]);
     const UniqueFd hostEnd(MoveAbove(ends[1], above));
     const UniqueFd ring(MakeRing(above));
     if (hostEnd.Get() < 0 || ring.Get() < 0) return false;
-    // a volume that cannot be opened is left out: the host's engine meets that when it gets there
-    std::deque<UniqueFd> volumeFiles;  // UniqueFd does not move
-    for (const auto& volume : open.set.volumes) {
-        volumeFiles.emplace_back(MoveAbove(::open(volume.c_str(), O_RDONLY | O_CLOEXEC), above));
-    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, hostEnd.Get(), kEngineHostSocket);
     posix_spawn_file_actions_adddup2(&actions, ring.Get(), kEngineHostRing);
-    for (std::size_t i = 0; i < volumes; ++i) {
-        if (volumeFiles[i].Get() < 0) continue;
-        posix_spawn_file_actions_adddup2(&actions, volumeFiles[i].Get(),
-                                         kEngineHostVolumes + static_cast<int>(i));
-    }
+    // the job's standard input and output (a file a shell redirected, a terminal) are not the
+    // host's to read or write; standard error stays for the host's one line
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char program[] = "/proc/self/exe";
-    std::string count = std::to_string(volumes);
-    char* const argv[] = {program, const_cast<char*>(kEngineHostArgument), count.data(), nullptr};
+    char* const argv[] = {program, const_cast<char*>(kEngineHostArgument), nullptr};
     const int spawned = ::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
@@ -219,6 +197,8 @@ EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
             if (frame.kind == wire::Reply::NeedInput) {
                 // asking for input is not progress: a host that only asks still stalls
                 if (!frame.payload.empty() || !SendInput()) return Wait::Lost;
+            } else if (frame.kind == wire::Reply::NeedBytes) {
+                if (!SendBytes(frame.payload)) return Wait::Lost;
             } else if (frame.kind != wire::Reply::Volume) {
                 return Wait::Frame;
             } else {
@@ -245,6 +225,18 @@ bool EngineProcess::SendInput() {
     const std::size_t got = m_input ? m_input(m_inputBuffer) : 0;
     const auto kind = static_cast<std::uint8_t>(wire::Request::Input);
     return wire::WriteFrame(m_socket.Get(), kind, {m_inputBuffer.data(), got});
+}
+
+bool EngineProcess::SendBytes(std::string_view request) {
+    const auto asked = wire::DecodeByteRequest(request);
+    if (!asked || !m_bytes || asked->volume >= m_volumeCount) return false;
+    m_bytesBuffer.resize(asked->length);
+    const std::int64_t got = m_bytes->ReadAt(asked->volume, asked->offset, m_bytesBuffer);
+    const auto answer =
+        got < 0 ? std::nullopt
+                : std::optional<std::string_view>({m_bytesBuffer.data(), std::size_t(got)});
+    return wire::WriteFrame(m_socket.Get(), static_cast<std::uint8_t>(wire::Request::Bytes),
+                            wire::EncodeBytes(answer));
 }
 
 bool EngineProcess::ReturnSlot() {

@@ -1,4 +1,4 @@
-#include "rar/EngineStream.h"
+#include "host/EngineStream.h"
 
 namespace tarnwick {
 
@@ -10,7 +10,7 @@ EngineOutcome EngineStream::Begin(EngineProcess::StreamInput input, std::uint64_
                                   EngineEntry& entry) {
     if (!m_process || !m_reusable || memoryAllowance > m_allowance) {
         m_process.reset();  // the old host is ended first
-        m_process = std::make_unique<EngineProcess>(m_engine, VolumeSet{}, memoryAllowance,
+        m_process = std::make_unique<EngineProcess>(m_engine, EngineSource{}, memoryAllowance,
                                                     m_cancel, m_stallLimit);
         m_allowance = memoryAllowance;
     }

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "rar/EngineProcess.h"
+#include "host/EngineProcess.h"
 
 namespace tarnwick {
 
