@@ -3,14 +3,6 @@
 #include <string_view>
 
 namespace tarnwick {
-
-WriterPool::WriterPool(DiskWriter& writer, int lanes,
-                       std::function<bool(const OutputFailure&)> endsTheRun) {
-    for (int lane = 0; lane < lanes; ++lane) {
-        m_lanes.push_back(std::make_unique<WriterLane>(writer, endsTheRun, m_runEnded));
-    }
-}
-
 namespace {
 
 std::size_t HashOf(std::string_view name) {
@@ -28,6 +20,13 @@ std::vector<std::size_t> FolderHashes(std::string_view relative) {
 }
 
 }  // namespace
+
+WriterPool::WriterPool(DiskWriter& writer, int lanes,
+                       std::function<bool(const OutputFailure&)> endsTheRun) {
+    for (int lane = 0; lane < lanes; ++lane) {
+        m_lanes.push_back(std::make_unique<WriterLane>(writer, endsTheRun, m_runEnded));
+    }
+}
 
 void WriterPool::Begin(const SourceEntry& entry, const OutputPath& path,
                        const EntryAttributes& attributes) {
