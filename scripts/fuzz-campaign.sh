@@ -131,6 +131,15 @@ for target in "${targets[@]}"; do
     fi
 done
 
+# a target killed by a finding (or a timeout) ran no exit handler; the next start of a target
+# removes such scratch folders, and after the last one nothing starts again
+for scratch in "${TMPDIR:-/tmp}"/tarnwick-fuzz-*; do
+    [ -d "$scratch" ] || continue
+    owner=${scratch##*/tarnwick-fuzz-}
+    owner=${owner%%-*}
+    if ! kill -0 "$owner" 2>/dev/null; then rm -rf "$scratch"; fi
+done
+
 if [ ${#broken[@]} -gt 0 ]; then
     printf '\nFAILED: a target did not fuzz for its minutes:\n' >&2
     printf '  %s\n' "${broken[@]}" >&2

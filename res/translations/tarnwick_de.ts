@@ -98,8 +98,8 @@
         <translation>Fehler beim Erstellen von</translation>
     </message>
     <message>
-        <source>a symbolic link is in the way</source>
-        <translation>eine symbolische Verknüpfung ist im Weg</translation>
+        <source>a link is in the way</source>
+        <translation>eine Verknüpfung ist im Weg</translation>
     </message>
     <message>
         <source>a folder is in the way</source>
@@ -138,8 +138,20 @@
         <translation>zum Entpacken werden %1 Bytes benötigt, frei sind nur %2 Bytes</translation>
     </message>
     <message>
-        <source>the entry holds more than the %1 bytes its header declares</source>
-        <translation>der Eintrag enthält mehr als die %1 Bytes, die sein Kopf angibt</translation>
+        <source>more data than its header declares (%1 bytes)</source>
+        <translation>mehr Daten, als sein Kopf angibt (%1 Bytes)</translation>
+    </message>
+    <message>
+        <source>Not enough disk space for %1.</source>
+        <translation>Nicht genug Speicherplatz für %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Unpacking stopped: %n entry was not unpacked.</source>
+        <comment>Unpacking stopped: %n entries were not unpacked.</comment>
+        <translation>
+            <numerusform>Entpacken abgebrochen: %n Eintrag wurde nicht entpackt.</numerusform>
+            <numerusform>Entpacken abgebrochen: %n Einträge wurden nicht entpackt.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -98,8 +98,8 @@
         <translation>Не удалось создать</translation>
     </message>
     <message>
-        <source>a symbolic link is in the way</source>
-        <translation>мешает символическая ссылка</translation>
+        <source>a link is in the way</source>
+        <translation>мешает ссылка</translation>
     </message>
     <message>
         <source>a folder is in the way</source>
@@ -138,8 +138,21 @@
         <translation>для распаковки нужно %1 байт, свободно только %2 байт</translation>
     </message>
     <message>
-        <source>the entry holds more than the %1 bytes its header declares</source>
-        <translation>элемент содержит больше %1 байт, указанных в его заголовке</translation>
+        <source>more data than its header declares (%1 bytes)</source>
+        <translation>больше данных, чем указано в заголовке (%1 байт)</translation>
+    </message>
+    <message>
+        <source>Not enough disk space for %1.</source>
+        <translation>Недостаточно места на диске для %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Unpacking stopped: %n entry was not unpacked.</source>
+        <comment>Unpacking stopped: %n entries were not unpacked.</comment>
+        <translation>
+            <numerusform>Распаковка остановлена: %n элемент не распакован.</numerusform>
+            <numerusform>Распаковка остановлена: %n элемента не распакованы.</numerusform>
+            <numerusform>Распаковка остановлена: %n элементов не распаковано.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

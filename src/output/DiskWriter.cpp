@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "output/OutputFailure.h"
+#include "output/TakeName.h"
 #include "text/UiText.h"
 
 namespace tarnwick {
@@ -48,9 +49,8 @@ std::unique_ptr<PendingFile> DiskWriter::BeginFile(const OutputPath& path,
                                                    const EntryAttributes& attributes) {
     return std::make_unique<PendingFile>(
         ParentOf(path), path.components.back(), path.fullPath, attributes, m_written,
-        [this](int folder, const std::string& name, const std::string& fullPath, int newFile) {
-            MakeWayFor(folder, name, fullPath, newFile);
-        });
+        [this](int folder, const std::string& name, const std::string& fullPath, int newFile,
+               const WrittenFiles&) { MakeWayFor(folder, name, fullPath, newFile); });
 }
 
 void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modified) {
@@ -58,21 +58,6 @@ void DiskWriter::MakeFolder(const OutputPath& path, std::optional<timespec> modi
     if (!modified) return;
     const std::lock_guard lock(m_mutex);
     m_folderTimes.push_back({path.components, *modified});
-}
-
-void DiskWriter::Place(int folder, const std::string& temporary, const OutputPath& path,
-                       int newFile) {
-    try {
-        MakeWayFor(folder, path.components.back(), path.fullPath, newFile);
-    } catch (...) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw;
-    }
-    if (::renameat(folder, temporary.c_str(), folder, path.components.back().c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder, temporary.c_str(), 0);
-        RaiseOutputError(OutputStep::CreateFile, path.fullPath, error);
-    }
 }
 
 void DiskWriter::MakeSymlink(const OutputPath& path, std::string_view target,
@@ -84,15 +69,14 @@ void DiskWriter::MakeSymlink(const OutputPath& path, std::string_view target,
                              {std::string(target)}));
     }
     const FolderHandle folder = ParentOf(path);
-    const std::string temporary = TemporaryName();
-    if (::symlinkat(std::string(target).c_str(), folder->Get(), temporary.c_str()) != 0) {
-        RaiseOutputError(OutputStep::CreateFile, path.fullPath, errno);
-    }
+    const std::string& name = path.components.back();
+    const std::string linkTarget(target);
+    TakeName([&] { return ::symlinkat(linkTarget.c_str(), folder->Get(), name.c_str()) == 0; },
+             [&] { MakeWayFor(folder->Get(), name, path.fullPath, -1); }, path.fullPath);
     if (modified) {
         const timespec times[2] = {{0, UTIME_OMIT}, *modified};
-        ::utimensat(folder->Get(), temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(folder->Get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
-    Place(folder->Get(), temporary, path, -1);
 }
 
 DiskWriter::WrittenFile DiskWriter::FindWrittenFile(const OutputPath& path,
@@ -127,15 +111,16 @@ void DiskWriter::MakeHardlink(const OutputPath& path, std::string_view targetNam
                               const PathPolicy& policy) {
     const WrittenFile source = FindWrittenFile(path, targetName, policy);
     const FolderHandle folder = ParentOf(path);
-    const std::string temporary = TemporaryName();
-    if (::linkat(source.folder->Get(), source.name.c_str(), folder->Get(), temporary.c_str(), 0) !=
-        0) {
-        RaiseOutputError(OutputStep::CreateFile, path.fullPath, errno);
-    }
-    // the new name's bytes, to compare with a file already there
+    const std::string& name = path.components.back();
+    // the linked file's bytes, to compare with a file already there
     const UniqueFd linked(
-        ::openat(folder->Get(), temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    Place(folder->Get(), temporary, path, linked.Get());
+        ::openat(source.folder->Get(), source.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    TakeName(
+        [&] {
+            return ::linkat(source.folder->Get(), source.name.c_str(), folder->Get(), name.c_str(),
+                            0) == 0;
+        },
+        [&] { MakeWayFor(folder->Get(), name, path.fullPath, linked.Get()); }, path.fullPath);
 }
 
 std::int64_t DiskWriter::CopyFile(const OutputPath& path, std::string_view sourceName,
@@ -153,12 +138,13 @@ std::int64_t DiskWriter::CopyFile(const OutputPath& path, std::string_view sourc
 void DiskWriter::MakeWayFor(int folder, const std::string& name, const std::string& fullPath,
                             int newFile) {
     struct stat there {};
-    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-        return;  // nothing in the way
+    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;  // gone meanwhile: the name is free
+        RaiseOutputError(OutputStep::CreateFile, fullPath, errno);
     }
-    // an archive may hold a name twice: the later entry simply replaces the earlier
-    if (m_written.Contains(there)) return;
-    if (m_makeWay) m_makeWay(folder, name, fullPath, newFile);
+    if (S_ISDIR(there.st_mode)) RaiseOutputError(OutputStep::CreateFile, fullPath, EISDIR);
+    if (!m_makeWay) RaiseOutputError(OutputStep::CreateFile, fullPath, EEXIST);
+    m_makeWay(folder, name, fullPath, newFile, m_written);
 }
 
 void DiskWriter::Finish() {

@@ -3,9 +3,10 @@
 // destination and nowhere else:
 // - stored names go through one path policy (PathPolicy.h);
 // - folders are entered without following any symbolic link (FolderCache.h);
-// - a file is written under a temporary name and replaces its target only when complete
-//   (PendingFile.h), after the writer's owner has had the chance to move an older file of that
-//   name out of the way (MakeWay); a file this writer wrote is simply replaced;
+// - a file is written unnamed and takes its name only when complete (PendingFile.h); a file,
+//   link or copy takes its name by a call that fails when the name is taken (TakeName.h), and
+//   whatever holds it is first moved out of the way by the writer's owner (MakeWay): nothing is
+//   replaced by a rename;
 // - a symbolic link is made only when its target stays inside the destination; a hard link or
 //   a file copy only of a regular file this job wrote;
 // - a folder's time is set once nothing more is written into it (Finish).
@@ -41,8 +42,8 @@ struct OutputPath {
 class DiskWriter {
 public:
     // An empty destination is the current folder. Raises OutputError when it cannot be opened.
-    // `makeWay` (may be empty) runs before a file, link or copy takes a name that something
-    // holds, on the thread that writes it, unless that is a file this writer wrote.
+    // `makeWay` runs when a file, link or copy cannot take its name because something other
+    // than a folder holds it, on the thread that writes it; without one, such a name is refused.
     explicit DiskWriter(std::string destination, MakeWay makeWay = {});
 
     const std::string& Destination() const { return m_folders.Destination(); }
@@ -91,12 +92,9 @@ private:
     // The regular file this job wrote under `sourceName`, or LinkSource raised for `path`.
     WrittenFile FindWrittenFile(const OutputPath& path, std::string_view sourceName,
                                 const PathPolicy& policy);
-    // The writer's MakeWay: lets the owner's hook make way when the name holds something other
-    // than a file of this writer's.
+    // The writer's MakeWay: a folder in the way is refused, anything else is the owner's hook's
+    // to move.
     void MakeWayFor(int folder, const std::string& name, const std::string& fullPath, int newFile);
-    // Renames the link made under `temporary` to the entry's name, once the way is made;
-    // `newFile` is what it leads to, open for reading, or -1 for a symbolic link.
-    void Place(int folder, const std::string& temporary, const OutputPath& path, int newFile);
 
     FolderCache m_folders;
     MakeWay m_makeWay;

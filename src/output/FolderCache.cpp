@@ -13,8 +13,17 @@
 namespace tarnwick {
 namespace {
 
+// The folder `name` in `parent`, never through a link: a link there fails with ELOOP (which the
+// kernel reports as ENOTDIR when asked for a folder), anything else that is no folder with
+// ENOTDIR.
 int OpenBelow(int parent, const char* name) {
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat there {};
+    if (folder < 0 && errno == ENOTDIR &&
+        ::fstatat(parent, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode)) {
+        errno = ELOOP;
+    }
+    return folder;
 }
 
 bool StartsWith(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {

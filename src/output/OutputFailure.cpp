@@ -24,7 +24,7 @@ std::string OutputFailure::Action() const {
 std::string OutputFailure::Reason() const {
     if (!detail.empty()) return detail;
     // O_NOFOLLOW reports a symbolic link as ELOOP.
-    if (error == ELOOP) return UiText("Output", "a symbolic link is in the way");
+    if (error == ELOOP) return UiText("Output", "a link is in the way");
     // a file renamed over a folder, and a folder entered where a file stands
     if (error == EISDIR) return UiText("Output", "a folder is in the way");
     if (error == ENOTDIR) return UiText("Output", "a file is in the way");

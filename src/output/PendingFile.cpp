@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "output/OutputFailure.h"
+#include "output/TakeName.h"
 
 namespace tarnwick {
 namespace {
@@ -48,8 +49,7 @@ bool CopyBytes(int from, int to) {
     }
 }
 
-}  // namespace
-
+// A fresh name of fixed length for a file being made, unlikely to meet another.
 std::string TemporaryName() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     constexpr char digits[] = "0123456789abcdef";
@@ -58,6 +58,8 @@ std::string TemporaryName() {
     for (int i = 0; i < 12; ++i, bits >>= 4) name += digits[bits & 0xF];
     return name + ".part";
 }
+
+}  // namespace
 
 PendingFile::PendingFile(FolderHandle folder, std::string name, std::string targetPath,
                          const EntryAttributes& attributes, WrittenFiles& written, MakeWay makeWay)
@@ -121,6 +123,17 @@ bool PendingFile::LinkAs(const std::string& name) const {
                     name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool PendingFile::TakeTargetName() {
+    if (m_temporary.empty()) return LinkAs(m_name);
+    const int error = RenameNoReplace(m_folder->Get(), m_temporary, m_folder->Get(), m_name);
+    if (error == 0) {
+        m_temporary.clear();
+        return true;
+    }
+    errno = error;
+    return false;
+}
+
 void PendingFile::Commit() {
     if (m_attributes.modified) {
         // best effort, as for every unpacker: a file system without the range keeps its own
@@ -128,36 +141,14 @@ void PendingFile::Commit() {
         ::futimens(m_file, times);
     }
     m_written.Note(m_file);
-    // an unnamed file takes a free name at once; a taken one is first made way for, then
-    // replaced by a rename
-    bool named = false;
-    if (m_temporary.empty()) {
-        named = LinkAs(m_name);
-        if (!named && errno != EEXIST)
-            RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
-    }
-    if (!named) {
-        if (m_makeWay) m_makeWay(m_folder->Get(), m_name, m_targetPath, m_file);
-        for (int attempt = 0; attempt < kNameAttempts && m_temporary.empty(); ++attempt) {
-            const std::string temporary = TemporaryName();
-            if (LinkAs(temporary)) {
-                m_temporary = temporary;
-            } else if (errno != EEXIST) {
-                RaiseOutputError(OutputStep::CreateFile, m_targetPath, errno);
-            }
-        }
-        if (m_temporary.empty()) RaiseOutputError(OutputStep::CreateFile, m_targetPath, EEXIST);
-    }
-    const int file = std::exchange(m_file, -1);
-    const bool closed = ::close(file) == 0;
-    // a close that fails lost data; a rename that fails could not give the data its name (too
-    // long, a folder there)
-    if (!closed || (!named && ::renameat(m_folder->Get(), m_temporary.c_str(), m_folder->Get(),
-                                         m_name.c_str()) != 0)) {
+    TakeName([this] { return TakeTargetName(); },
+             [this] { m_makeWay(m_folder->Get(), m_name, m_targetPath, m_file, m_written); },
+             m_targetPath);
+    // a close that fails lost data: the name goes again
+    if (::close(std::exchange(m_file, -1)) != 0) {
         const int error = errno;
-        ::unlinkat(m_folder->Get(), named ? m_name.c_str() : m_temporary.c_str(), 0);
-        RaiseOutputError(closed ? OutputStep::CreateFile : OutputStep::WriteFile, m_targetPath,
-                         error);
+        ::unlinkat(m_folder->Get(), m_name.c_str(), 0);
+        RaiseOutputError(OutputStep::WriteFile, m_targetPath, error);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "output/OutputFailure.h"
+#include "output/TakeName.h"
 #include "output/UniqueFd.h"
 
 namespace tarnwick {
@@ -40,17 +41,6 @@ std::string WithNote(const std::string& name, const std::string& note) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return name + " (" + note + ")";
     return name.substr(0, dot) + " (" + note + ")" + name.substr(dot);
-}
-
-// renameat that never replaces what is at the new name: EEXIST when something is there.
-int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // a file system without the flag: look first, which leaves a short race with another writer
-    struct stat info {};
-    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
 }
 
 std::optional<dev_t> DeviceOf(fs::path path) {
@@ -102,15 +92,31 @@ std::optional<TrashFolder> HomeTrash(const fs::path& dataHome) {
     return Inside(OpenPrivateFolder(home.Get(), "Trash", true), dataHome / "Trash", {});
 }
 
-// The highest folder above `folder` on the same file system: where that file system is mounted.
-fs::path MountTopOf(fs::path folder, dev_t device) {
-    while (folder.has_relative_path()) {
-        struct stat info {};
-        const fs::path up = folder.parent_path();
-        if (::stat(up.c_str(), &info) != 0 || info.st_dev != device) break;
-        folder = up;
+// The real path of an open folder, links resolved; empty when /proc cannot tell.
+fs::path RealPathOf(int folder) {
+    std::array<char, 4096> path{};
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t size = ::readlink(link.c_str(), path.data(), path.size());
+    if (size <= 0 || static_cast<std::size_t>(size) == path.size() || path[0] != '/') return {};
+    return fs::path(std::string(path.data(), static_cast<std::size_t>(size)));
+}
+
+// Where the file system of the open `folder` is mounted: the highest folder reached from it by
+// ".." on the same device, as a real path; empty when it cannot be found.
+fs::path MountTopOf(int folder) {
+    struct stat here {};
+    if (::fstat(folder, &here) != 0) return {};
+    UniqueFd current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    while (current.Get() >= 0) {
+        UniqueFd up(::openat(current.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat above {};
+        if (up.Get() < 0 || ::fstat(up.Get(), &above) != 0) return {};
+        // another file system above, or the root, whose ".." is itself
+        if (above.st_dev != here.st_dev || above.st_ino == here.st_ino) break;
+        current = std::move(up);
+        here = above;
     }
-    return folder;
+    return current.Get() >= 0 ? RealPathOf(current.Get()) : fs::path();
 }
 
 // $top/.Trash/$uid when $top/.Trash is a sticky folder and no link, else $top/.Trash-$uid.
@@ -134,13 +140,14 @@ std::optional<TrashFolder> TopTrash(const fs::path& top) {
     return Inside(OpenPrivateFolder(topFolder.Get(), own.c_str(), true), top / own, top);
 }
 
-// The trash that a rename of a file on `device` in `folder` reaches, if any. A file on the home
-// trash's file system goes there or nowhere.
-std::optional<TrashFolder> TrashFor(dev_t device, const fs::path& folder,
-                                    const TrashSettings& settings) {
+// The trash that a rename of a file on `device` in the open `folder` reaches, if any. A file on
+// the home trash's file system goes there or nowhere.
+std::optional<TrashFolder> TrashFor(dev_t device, int folder, const TrashSettings& settings) {
     const fs::path dataHome = DataHome(settings);
     if (!dataHome.empty() && DeviceOf(dataHome) == device) return HomeTrash(dataHome);
-    return TopTrash(MountTopOf(folder, device));
+    const fs::path top = MountTopOf(folder);
+    if (top.empty()) return std::nullopt;
+    return TopTrash(top);
 }
 
 std::string PercentEncoded(const std::string& path) {
@@ -172,10 +179,11 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Moves the file into the trash: its .trashinfo is made first, exclusively, which claims the
-// name in files/ too. Returns where it went, or nothing when this trash cannot take it.
+// name in files/ too; `restorePath` is the path it records. Returns where the file went, or
+// nothing when this trash cannot take it; raises ENOENT when the name holds nothing any more.
 std::optional<fs::path> MoveIntoTrash(int folder, const std::string& name, const TrashFolder& trash,
-                                      const fs::path& original) {
-    const std::string text = InfoText(original, trash.top);
+                                      const fs::path& restorePath) {
+    const std::string text = InfoText(restorePath, trash.top);
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         const std::string trashed = attempt == 1 ? name : WithNote(name, std::to_string(attempt));
         const std::string infoName = trashed + ".trashinfo";
@@ -190,6 +198,9 @@ std::optional<fs::path> MoveIntoTrash(int folder, const std::string& name, const
                               : EIO;
         if (error == 0) return trash.filesPath / trashed;
         ::unlinkat(trash.info.Get(), infoName.c_str(), 0);
+        // gone meanwhile (another program moved it): the name is free, and a move beside now
+        // would take whatever holds it next
+        if (error == ENOENT) RaiseOutputError(OutputStep::WriteFile, restorePath.string(), ENOENT);
         if (error != EEXIST) return std::nullopt;
     }
     return std::nullopt;
@@ -226,16 +237,26 @@ SetAsideFile SetAside(int folder, const std::string& name, const std::string& fu
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         RaiseOutputError(OutputStep::WriteFile, original.string(), errno);
     }
-    SetAsideFile result{original.string(), {}, false};
-    if (const auto trash = TrashFor(info.st_dev, original.parent_path(), settings)) {
-        if (const auto moved = MoveIntoTrash(folder, name, *trash, original)) {
+    SetAsideFile result{original.string(), {}, false, {}};
+    if (const auto trash = TrashFor(info.st_dev, folder, settings)) {
+        // a top trash records the path below its top, which only the real path has
+        const fs::path restorePath = trash->top.empty() ? original : RealPathOf(folder) / name;
+        if (const auto moved = MoveIntoTrash(folder, name, *trash, restorePath)) {
             result.newPath = moved->string();
             result.inTrash = true;
+            result.infoPath = (trash->filesPath.parent_path() / "info" /
+                               (moved->filename().string() + ".trashinfo"))
+                                  .string();
             return result;
         }
     }
     result.newPath = KeepBeside(folder, name, original).string();
     return result;
+}
+
+void Discard(const SetAsideFile& file) {
+    ::unlink(file.newPath.c_str());
+    if (!file.infoPath.empty()) ::unlink(file.infoPath.c_str());
 }
 
 bool SameContent(int first, int second) {

@@ -229,6 +229,11 @@ Outcome RarEntrySource::Read(std::span<char> buffer, std::size_t& got) {
     });
 }
 
+bool RarEntrySource::StoppedForPassword() const {
+    return m_driver.exitCode == RarExitCode::PasswordNeeded ||
+           m_driver.exitCode == RarExitCode::WrongPassword;
+}
+
 std::string RarEntrySource::EntryAfterTheLastRead() const {
     if (m_entriesRead < m_entryOrder.size()) return m_entryOrder[m_entriesRead];
     const std::string volume = CurrentVolume();

@@ -34,6 +34,8 @@ public:
     Outcome Start(SourceStart& start) override;
     Outcome Next(SourceEntry& entry) override;
     Outcome Read(std::span<char> buffer, std::size_t& got) override;
+    // The driver stopped for a password it was not given, or for a wrong one.
+    bool StoppedForPassword() const override;
 
     // The stop a hook asked for, to be raised again after the run.
     std::optional<RarExitCode> Stop() const { return m_stop; }

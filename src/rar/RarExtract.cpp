@@ -2,6 +2,7 @@
 // started for it, and the messages that only the end of the walk can tell.
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "host/EngineProcess.h"
@@ -11,6 +12,7 @@
 #include "rar/RarRunEvents.h"
 #include "rar/UnrarDriver.h"
 #include "unpack/SetAsideNotice.h"
+#include "unpack/StoppedNotice.h"
 #include "unpack/UnpackRun.h"
 
 namespace tarnwick {
@@ -45,9 +47,12 @@ std::unique_ptr<Engine> CUnrarDriver::StartEngine(const RarEngineKind& kind, Eng
 void CUnrarDriver::Extract(const std::string& archive) {
     const RarArchiveInfo info = HeadersOf(archive);
     if (!info.opened) {
-        ReportMessage(RarMessage::CannotOpen, archive.c_str());
+        const std::string withCause = archive + ": " + std::strerror(info.openError);
+        ReportMessage(RarMessage::CannotOpen, withCause.c_str());
         RecordExitCode(RarExitCode::OpenError);
-    } else if (!info.IsRar()) {
+        return;  // what cannot be opened is not known to be damaged
+    }
+    if (!info.IsRar()) {
         ReportMessage(RarMessage::NotRarArchive, archive.c_str());
     } else if (info.encryptedHeaders && m_password.empty()) {
         OnPasswordNeeded();
@@ -68,8 +73,9 @@ void CUnrarDriver::Extract(const std::string& archive) {
             RecordExitCode(RarExitCode::UserStopped);
             StopRun(RarExitCode::UserStopped);
         }
-        if (events.EndedByOutput()) StopRun(RarExitCode::WriteError);
         written = result.entriesWritten;
+        if (events.DiskFailed()) AddError(StoppedNotice(listedEntries - written));
+        if (events.EndedByOutput()) StopRun(RarExitCode::WriteError);
         passedOverReported = source.RefusalReported() || events.AnyRefused();
         headersDamaged = source.HeadersDamaged();
     }

@@ -1,6 +1,7 @@
 #include "rar/RarHeaderReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -440,7 +441,10 @@ int SeekSourceVolume(void* cookie, off64_t* offset, int whence) {
 RarArchiveInfo ReadRarArchive(const std::string& path, const std::atomic<bool>* cancel) {
     if (const HeaderReadObserver observer = g_headerReadObserver) observer(path);
     const File file(std::fopen(path.c_str(), "rb"));
-    return file ? ReadOpenArchive(file.get(), cancel) : RarArchiveInfo{};
+    if (file) return ReadOpenArchive(file.get(), cancel);
+    RarArchiveInfo unopened;
+    unopened.openError = errno;
+    return unopened;
 }
 
 RarArchiveInfo ReadRarArchive(SourceBytes& bytes, std::size_t volume,

@@ -57,6 +57,7 @@ struct RarStreamEdit {
 
 struct RarArchiveInfo {
     bool opened = false;  // false: the file could not be opened at all
+    int openError = 0;    // why not (errno)
     RarFormat format = RarFormat::None;
     std::int64_t signatureOffset = 0;  // > 0 inside a self-extracting module
     bool volume = false;

@@ -30,7 +30,9 @@ void RarRunEvents::Written(const std::string& path) {
 }
 
 void RarRunEvents::Refused(const OutputFailure& failure, const SourceEntry& entry, bool fatal) {
+    if (m_diskFailed) return;
     m_endedByOutput = m_endedByOutput || fatal;
+    m_diskFailed = fatal && failure.DiskWide() && failure.step != OutputStep::NoSpace;
     m_anyRefused = true;
     const std::string withCause = PathWithCause(failure);
     switch (failure.step) {
@@ -44,7 +46,7 @@ void RarRunEvents::Refused(const OutputFailure& failure, const SourceEntry& entr
             m_driver.RecordExitCode(RarExitCode::WriteError);
             return;
         case OutputStep::Oversized:
-            m_driver.ReportMessage(RarMessage::CrcFailed, ShownName(entry.name).c_str());
+            m_driver.AddError(failure.Text());
             m_driver.RecordExitCode(RarExitCode::CrcError);
             return;
         default:

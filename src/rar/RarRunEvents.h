@@ -18,8 +18,9 @@ public:
     void Written(const std::string& path) override;
     // Each refusal is reported in the catalogue's words with the cause the output layer knows
     // ("Cannot create /d/x: a folder is in the way"; a full disk as "Not enough disk space");
-    // bytes past an entry's declared size are its CRC failure. Whether the run goes on is the
-    // run's call (`fatal`).
+    // bytes past an entry's declared size in the output layer's words. Whether the run goes on
+    // is the run's call (`fatal`); after a disk that failed as a whole, what the writing threads
+    // still had in hand is not reported one by one.
     void Refused(const OutputFailure& failure, const SourceEntry& entry, bool fatal) override;
 
     // The output ended the run: the driver stops with a write error.
@@ -27,11 +28,14 @@ public:
     // The output refused something: a run that wrote nothing then says what it could not write,
     // never that the archive is damaged.
     bool AnyRefused() const { return m_anyRefused; }
+    // The disk failed as a whole (full, read-only, failing) and ended the run.
+    bool DiskFailed() const { return m_diskFailed; }
 
 private:
     CUnrarDriver& m_driver;
     bool m_endedByOutput = false;
     bool m_anyRefused = false;
+    bool m_diskFailed = false;
 };
 
 }  // namespace tarnwick

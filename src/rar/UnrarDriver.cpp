@@ -178,10 +178,7 @@ std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
     std::string result = archive;
     try {
         RarArchiveInfo info = HeadersOf(archive);
-        if (!info.opened) {
-            ReportMessage(RarMessage::CannotOpen, archive.c_str());
-            return result;
-        }
+        if (!info.opened) return result;  // the extraction says so, with the cause
         if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
         VolumeFlagsFromName(info, archive);
         if (!info.IsRar() || !info.volume || info.firstVolume) return result;
@@ -216,6 +213,7 @@ std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
 
 std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
     listedTotal = 0;
+    listedEntries = 0;
     surveyMode = true;
     try {
         for (const auto& volume : CollectVolumes(archive, false).volumes) {
@@ -225,6 +223,7 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
             for (const auto& entry : info.entries) {
                 if (job.cancelRequested) break;
                 OnEntryListed(entry.unpackedSize, entry.continuedFromPrevious);
+                if (!entry.folder && !entry.continuedFromPrevious) ++listedEntries;
             }
         }
     } catch (const RarExit& stop) {

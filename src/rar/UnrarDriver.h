@@ -80,6 +80,7 @@ public:
     RarExitCode exitCode = RarExitCode::Success;
     bool surveyMode = false;
     std::int64_t listedTotal = 0;
+    std::int64_t listedEntries = 0;  // other than folders, counted by the survey
     std::string archiveName;
     std::string destination;
 

@@ -69,6 +69,10 @@ public:
     // The current entry's next bytes into buffer; Ok with got == 0 at its end, once its checks
     // have passed. Failed: this entry is lost, the next may be read.
     virtual Outcome Read(std::span<char> buffer, std::size_t& got) = 0;
+    // True once the source has stopped the run (Fatal, or by raising) because its entries need
+    // a password that was not given or was wrong: the job asks for one and, given it, runs
+    // again from the start, so the run leaves no folder of its own empty, as after a cancel.
+    virtual bool StoppedForPassword() const { return false; }
 };
 
 }  // namespace tarnwick

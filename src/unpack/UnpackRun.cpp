@@ -57,9 +57,8 @@ void HoldToDeclaredSize(const SourceEntry& entry, const std::string& fullPath, s
     }
     RaiseOutputError(
         OutputStep::Oversized, fullPath, 0,
-        FillPlaceholders(
-            UiText("Output", "the entry holds more than the %1 bytes its header declares"),
-            {std::to_string(entry.size)}));
+        FillPlaceholders(UiText("Output", "more data than its header declares (%1 bytes)"),
+                         {std::to_string(entry.size)}));
 }
 
 // How many threads write files beside the reading thread; 0: the reading thread writes them.
@@ -77,10 +76,11 @@ public:
 
     UnpackResult Go(EntrySource& source) {
         try {
-            m_writer.emplace(
-                m_request.destination,
-                [this](int folder, const std::string& name, const std::string& fullPath,
-                       int newFile) { m_olderFiles.MakeWay(folder, name, fullPath, newFile); });
+            m_writer.emplace(m_request.destination, [this](int folder, const std::string& name,
+                                                           const std::string& fullPath, int newFile,
+                                                           const WrittenFiles& written) {
+                m_olderFiles.MakeWay(folder, name, fullPath, newFile, written);
+            });
             m_space.emplace(*m_writer, m_request.settings.freeSpace, m_request.outputBytes);
             if (const int threads = WritingThreads(m_request.settings); threads > 0) {
                 m_writers.emplace(*m_writer, threads,
@@ -93,10 +93,10 @@ public:
         try {
             Walk(source);
         } catch (...) {
-            WindUp();
+            WindUp(source);
             throw;
         }
-        WindUp();
+        WindUp(source);
         return m_result;
     }
 
@@ -290,7 +290,7 @@ private:
     }
 
     // What every run ends with, whatever ended it.
-    void WindUp() {
+    void WindUp(const EntrySource& source) {
         if (!m_writer) return;
         if (m_writers) {
             // files read to their end before a cancel are placed, as with one worker
@@ -298,7 +298,7 @@ private:
             m_writers.reset();
         }
         m_result.cancelled = Stopped();
-        if (m_result.cancelled) m_writer->RemoveEmptyFoldersMade();
+        if (m_result.cancelled || source.StoppedForPassword()) m_writer->RemoveEmptyFoldersMade();
         m_writer->Finish();
         m_result.setAside = m_olderFiles.SetAside();
     }

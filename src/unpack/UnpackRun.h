@@ -8,14 +8,14 @@
 //   umask's default;
 // - symbolic links, hard links and file copies go through the writer's rules, and a link's
 //   target read from its entry's bytes is capped;
-// - a file already there whose content differs is moved out of the way (output/Trash.h) before
-//   the new one takes its name; an identical one is simply replaced;
+// - whatever is already at an entry's name is moved out of the way (OlderFiles.h) before the
+//   new one takes it, never replaced by a rename; a file with the same bytes is then removed;
 // - free space is counted once, before anything lands: the output plus any scratch copy still
 //   to be made on the destination's file system; no entry writes more than its declared size;
 // - one entry the output cannot take costs that entry; only a disk that fails as a whole (or
 //   no room) ends the run;
-// - a cancel removes the file being written and every folder the run made that is left empty;
-//   files finished before it stay.
+// - a cancel removes the file being written and every folder the run made that is left empty,
+//   as does a stop for a password; files finished before it stay.
 // The run asks nothing and shows nothing: it tells its worker what happened (UnpackEvents) and
 // gives back a result; the worker chooses the texts.
 

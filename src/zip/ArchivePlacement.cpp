@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "output/OutputFailure.h"
+#include "output/TakeName.h"
 #include "output/UniqueFd.h"
 #include "text/UiText.h"
 #include "zip/ZipException.h"
@@ -26,16 +27,23 @@ SplitPath Split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool HoldsTheSameBytes(int folder, const std::string& older, const std::string& written) {
-    const UniqueFd first(::openat(folder, older.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+bool HoldsTheSameBytes(const std::string& older, int folder, const std::string& written) {
+    const UniqueFd first(::open(older.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     const UniqueFd second(::openat(folder, written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     return first.Get() >= 0 && second.Get() >= 0 && SameContent(first.Get(), second.Get());
 }
 
-// Sets aside what lies at `name`, unless it is the same archive; a folder cannot be replaced.
-std::optional<SetAsideFile> SetAsideOlder(int folder, const std::string& name,
-                                          const std::string& written, const std::string& target,
-                                          const TrashSettings& trash) {
+CFileException AsFileException(const OutputError& error) {
+    const OutputFailure& failure = error.Failure();
+    return CFileException(failure.Action(), failure.path, failure.Reason());
+}
+
+// Moves what lies at `name` out of the way, unless nothing is there any more; a folder cannot
+// be moved. Moved first and looked at after, so a file with the archive's own bytes that is
+// removed again is the one that was looked at.
+std::optional<SetAsideFile> MoveOlder(int folder, const std::string& name,
+                                      const std::string& written, const std::string& target,
+                                      const TrashSettings& trash) {
     struct stat older {};
     if (::fstatat(folder, name.c_str(), &older, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -43,13 +51,18 @@ std::optional<SetAsideFile> SetAsideOlder(int folder, const std::string& name,
     }
     if (S_ISDIR(older.st_mode))
         throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, EISDIR);
-    if (S_ISREG(older.st_mode) && HoldsTheSameBytes(folder, name, written)) return std::nullopt;
+    SetAsideFile moved;
     try {
-        return SetAside(folder, name, target, trash);
+        moved = SetAside(folder, name, target, trash);
     } catch (const OutputError& error) {
-        const OutputFailure& failure = error.Failure();
-        throw CFileException(failure.Action(), failure.path, failure.Reason());
+        if (error.Failure().error == ENOENT) return std::nullopt;
+        throw AsFileException(error);
     }
+    if (S_ISREG(older.st_mode) && HoldsTheSameBytes(moved.newPath, folder, written)) {
+        Discard(moved);
+        return std::nullopt;
+    }
+    return moved;
 }
 
 }  // namespace
@@ -72,11 +85,22 @@ std::optional<SetAsideFile> PutInPlace(const std::string& written, const std::st
     try {
         if (folder.Get() < 0)
             throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
-        auto setAside = SetAsideOlder(folder.Get(), parts.name, writtenName, target, trash);
-        if (::renameat(folder.Get(), writtenName.c_str(), folder.Get(), parts.name.c_str()) != 0) {
-            throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
-        }
+        std::optional<SetAsideFile> setAside;
+        TakeName(
+            [&] {
+                errno = RenameNoReplace(folder.Get(), writtenName, folder.Get(), parts.name);
+                return errno == 0;
+            },
+            [&] {
+                if (auto older = MoveOlder(folder.Get(), parts.name, writtenName, target, trash))
+                    setAside = std::move(older);
+            },
+            target);
         return setAside;
+    } catch (const OutputError& error) {
+        ::unlink(written.c_str());
+        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target,
+                             error.Failure().error);
     } catch (...) {
         ::unlink(written.c_str());
         throw;

@@ -14,10 +14,11 @@ namespace tarnwick {
 // left there under it.
 std::string FreeNameBeside(const std::string& target);
 
-// Moves the complete archive `written` onto `target` in the same folder. A file already at
-// `target` whose bytes differ is first set aside (the Trash, Trash.h) and returned; one holding
-// the same bytes is simply replaced. Raises CFileException, removing `written`, when the older
-// file cannot be set aside or the archive cannot take its name.
+// Gives the complete archive `written` the name `target` in the same folder, by a rename that
+// never replaces what holds the name (output/TakeName.h). Whatever is at `target` is first moved
+// out of the way (the Trash, Trash.h) and returned; a file holding the same bytes is then
+// removed again. Raises CFileException, removing `written`, when what is there cannot be moved
+// or the archive cannot take its name.
 std::optional<SetAsideFile> PutInPlace(const std::string& written, const std::string& target,
                                        const TrashSettings& trash = {});
 

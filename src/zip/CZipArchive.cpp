@@ -244,10 +244,12 @@ std::optional<SourceEntry> CZipArchive::Describe(std::int64_t index) const {
     described.name = std::move(entry.name);
     if (const auto unixMode = UnixModeOf(headers.host, headers.externalAttributes)) {
         const mode_t mode = *unixMode;
-        // a mode without a type is a plain file
+        // a mode without a type is a plain file; a pipe, socket or device that carries data
+        // (zip reading a pipe stores the pipe's mode) is that data, as a regular file
         if (S_ISLNK(mode)) {
             described.kind = EntryKind::Symlink;
-        } else if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
+        } else if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISDIR(mode) &&
+                   described.size == 0) {
             return std::nullopt;
         }
         described.permissions = mode & 0777;

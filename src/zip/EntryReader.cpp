@@ -74,9 +74,8 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
         CheckContent();
         return 0;
     }
+    // bytes past the declared size are the unpack run's to refuse, before any is written
     m_produced += got;
-    // A stream that gives more than its entry declares is stopped now, not after the disk fills.
-    if (m_produced > m_size) throw CZipException(CZipException::badZipFile);
     // libdeflate's CRC-32 is the same as zlib's, several times faster (carry-less multiply).
     m_crc = libdeflate_crc32(static_cast<std::uint32_t>(m_crc), buffer, got);
     return got;

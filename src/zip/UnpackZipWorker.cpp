@@ -1,5 +1,6 @@
 #include "zip/UnpackZipWorker.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "output/ShownName.h"
 #include "text/UiText.h"
 #include "unpack/SetAsideNotice.h"
+#include "unpack/StoppedNotice.h"
 #include "unpack/UnpackRun.h"
 #include "zip/CZipArchive.h"
 #include "zip/CZipArchiveCallback.h"
@@ -41,12 +43,25 @@ std::string FirstRefusalText(const OutputFailure& failure, const SourceEntry& en
         .GetErrorMessage();
 }
 
+// The text of a failure of the disk as a whole, which ends the run.
+std::string DiskFailureText(const OutputFailure& failure, const SourceEntry& entry) {
+    if (failure.error == ENOSPC || failure.error == EDQUOT) {
+        return FillPlaceholders(UiText("Output", "Not enough disk space for %1."),
+                                {ShownName(failure.path)});
+    }
+    return FirstRefusalText(failure, entry);
+}
+
 // What the run tells a ZIP job, in the job's fields and the ZIP texts. The first failure the
 // output reports is the run's error, as a library failure would be; every other entry the run
-// passed over is named in one more text, so that such a run never counts as a success.
+// passed over is named in one more text, so that such a run never counts as a success. A disk
+// that fails as a whole ends the texts with its failure and how many entries are not there;
+// what the writing threads still had in hand then is among those, not named one by one.
 class ZipRunEvents final : public UnpackEvents {
 public:
-    ZipRunEvents(JobState& job, CZipArchiveCallback& callback) : m_job(job), m_callback(callback) {}
+    // `entries`: the archive's entries other than folders.
+    ZipRunEvents(JobState& job, CZipArchiveCallback& callback, std::int64_t entries)
+        : m_job(job), m_callback(callback), m_entries(entries) {}
 
     bool Progress(std::int64_t bytes) override { return m_callback.Callback(bytes); }
 
@@ -55,7 +70,13 @@ public:
         m_job.currentOutputPath = path;
     }
 
-    void Refused(const OutputFailure& failure, const SourceEntry& entry, bool) override {
+    void Refused(const OutputFailure& failure, const SourceEntry& entry, bool fatal) override {
+        if (!m_diskFailure.empty()) return;
+        // the free-space check before the first entry says all there is to say
+        if (fatal && failure.DiskWide() && failure.step != OutputStep::NoSpace) {
+            m_diskFailure = DiskFailureText(failure, entry);
+            return;
+        }
         const bool linkRefused =
             failure.step == OutputStep::LinkOutside || failure.step == OutputStep::LinkSource;
         if (!linkRefused && m_error.empty()) {
@@ -67,7 +88,15 @@ public:
 
     // Appends the run's texts to the job's errors. Without a refusal of the output, the first
     // damaged entry's text is the run's error.
-    void Report(const ZipEntrySource& source) {
+    void Report(const ZipEntrySource& source, int entriesWritten) {
+        ReportEntries(source);
+        if (m_diskFailure.empty()) return;
+        m_job.errors.push_back(m_diskFailure);
+        m_job.errors.push_back(StoppedNotice(m_entries - entriesWritten));
+    }
+
+private:
+    void ReportEntries(const ZipEntrySource& source) {
         auto damaged = source.DamagedEntries().begin();
         const auto damagedEnd = source.DamagedEntries().end();
         if (m_error.empty() && damaged != damagedEnd) {
@@ -87,23 +116,30 @@ public:
         m_job.errors.push_back(LimitDescription(text));
     }
 
-private:
     JobState& m_job;
     CZipArchiveCallback& m_callback;
+    std::int64_t m_entries;
+    std::string m_diskFailure;
     std::string m_error;
     std::vector<std::string> m_passedOver;
 };
 
-// The uncompressed size of every entry that is not a folder; nothing when cancelled meanwhile.
-// The sum stops at the largest value rather than wrap, so that the free-space check refuses
-// sizes no disk holds instead of trusting a negative total.
-std::optional<std::int64_t> SizePass(const CZipArchive& archive, const JobState& job) {
-    std::int64_t total = 0;
+struct SizeTotal {
+    std::int64_t bytes = 0;
+    std::int64_t entries = 0;  // other than folders
+};
+
+// The uncompressed size of every entry that is not a folder, and how many there are; nothing
+// when cancelled meanwhile. The sum stops at the largest value rather than wrap, so that the
+// free-space check refuses sizes no disk holds instead of trusting a negative total.
+std::optional<SizeTotal> SizePass(const CZipArchive& archive, const JobState& job) {
+    SizeTotal total;
     for (std::int64_t i = 0, count = archive.GetCount(); i < count; ++i) {
         if (job.cancelRequested) return std::nullopt;
         if (archive.IsFolder(i)) continue;
         const std::int64_t size = archive.UncompressedSize(i);
-        total = size > INT64_MAX - total ? INT64_MAX : total + size;
+        total.bytes = size > INT64_MAX - total.bytes ? INT64_MAX : total.bytes + size;
+        ++total.entries;
     }
     return total;
 }
@@ -137,15 +173,15 @@ void UnpackZipWorkerWithOutput(JobState& job, JobSink& sink, const OutputSetting
             sink.Post(UWM_JOB_DONE);
             return;
         }
-        job.totalBytes = *total;
+        job.totalBytes = total->bytes;
         ZipEntrySource source(archive, job.cancelRequested);
-        ZipRunEvents events(job, *callback);
+        ZipRunEvents events(job, *callback, total->entries);
         const UnpackResult result = Unpack(
-            source, {destination, job.password, job.cancelRequested, events, output, *total});
+            source, {destination, job.password, job.cancelRequested, events, output, total->bytes});
         if (std::string line = SetAsideNotice(result.setAside, destination); !line.empty()) {
             job.notices.push_back(std::move(line));
         }
-        if (!result.cancelled) events.Report(source);
+        if (!result.cancelled) events.Report(source, result.entriesWritten);
         // a read the cancel broke off (a wait on the engine host) is no failure of the archive
         if (source.Failure() && !result.cancelled) std::rethrow_exception(source.Failure());
         archive.Close();

@@ -185,7 +185,15 @@ ZipDirectoryEntry ParseCentralRecord(std::string_view directory, std::size_t& at
 std::uint64_t HeldUncompressedSize(const ZipDirectoryEntry& entry) {
     const std::uint64_t central = entry.uncompressedSize;
     const std::uint64_t local = entry.localUncompressedSize.value_or(central);
-    return (local & kLow32) == (central & kLow32) ? std::min(local, central) : central;
+    const std::uint64_t held =
+        (local & kLow32) == (central & kLow32) ? std::min(local, central) : central;
+    // a plain stored entry's content is its data: a size above the data's only in its high bits
+    // is the same writer's fault, in both headers at once
+    if (entry.method == ZIP_CM_STORE && entry.encryption == ZIP_EM_NONE &&
+        (held & kLow32) == (entry.compressedSize & kLow32)) {
+        return std::min(held, entry.compressedSize);
+    }
+    return held;
 }
 
 std::optional<std::string_view> FindExtraField(std::string_view extra, std::uint16_t id) {

@@ -60,7 +60,8 @@ ZipDirectory ReadZipDirectory(const ArchiveFile& file);
 // The size the entry's content may have. Some writers keep only the low 32 bits of the size in one
 // of the two headers; when the central and local sizes differ only above those bits, the
 // smaller is taken: a larger size in one header is never a licence to write more. Otherwise the
-// central directory's.
+// central directory's. A plain stored entry whose size differs from its data's only above those
+// bits has its data's size. The CRC checks the content either way.
 std::uint64_t HeldUncompressedSize(const ZipDirectoryEntry& entry);
 
 // The payload of the extra field `id` in `extra`, if there is one.

@@ -25,6 +25,7 @@ Outcome ZipEntrySource::Fail() {
             m_damaged.push_back({m_entryName, e.GetErrorMessage()});
             return Outcome::Failed;
         }
+        m_passwordNeeded = true;
     } catch (...) {
         // the archive file itself failed: nothing after it can be read
     }

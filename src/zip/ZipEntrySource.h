@@ -42,6 +42,7 @@ public:
     Outcome Next(SourceEntry& entry) override;
     // Failed when the entry's data is damaged; Fatal as for Next.
     Outcome Read(std::span<char> buffer, std::size_t& got) override;
+    bool StoppedForPassword() const override { return m_passwordNeeded; }
 
     const std::vector<DeclinedEntry>& DeclinedEntries() const { return m_declined; }
     const std::vector<DamagedEntry>& DamagedEntries() const { return m_damaged; }
@@ -61,6 +62,7 @@ private:
     std::vector<DamagedEntry> m_damaged;
     std::string m_entryName;
     std::exception_ptr m_failure;
+    bool m_passwordNeeded = false;
 };
 
 }  // namespace tarnwick

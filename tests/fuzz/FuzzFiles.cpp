@@ -1,7 +1,10 @@
 #include "FuzzFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 namespace tarnwick::fuzz {
@@ -16,6 +20,7 @@ namespace tarnwick::fuzz {
 namespace {
 
 constexpr std::string_view kScratchPrefix = "tarnwick-fuzz-";
+bool g_scratchMade = false;  // ScratchRoot has made the folder
 
 void RemoveFolder(const std::filesystem::path& folder) {
     EmptyFolder(folder.string());
@@ -39,6 +44,23 @@ void RemoveFoldersOfEndedProcesses(const std::filesystem::path& temp) {
     }
 }
 
+// The first name in the open folder other than "." and "..", if any.
+std::optional<std::string> FirstNameIn(int folder) {
+    DIR* listing = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (listing == nullptr) return std::nullopt;
+    ::rewinddir(listing);
+    std::optional<std::string> first;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            first = std::string(name);
+            break;
+        }
+    }
+    ::closedir(listing);
+    return first;
+}
+
 }  // namespace
 
 const std::string& ScratchRoot() {
@@ -48,6 +70,7 @@ const std::string& ScratchRoot() {
         RemoveFoldersOfEndedProcesses(temp);
         std::string pattern = temp / ScratchPattern();
         if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the scratch folder");
+        g_scratchMade = true;
         std::atexit([] { RemoveFolder(ScratchRoot()); });
         return pattern;
     }());
@@ -88,19 +111,47 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 }
 
 void EmptyFolder(const std::string& folder) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        // Entries may have come out read-only or without search permission.
-        std::filesystem::permissions(
-            entry.path(), std::filesystem::perms::owner_all,
-            std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, error);
-        if (std::filesystem::is_directory(entry.symlink_status())) EmptyFolder(entry.path());
-        std::filesystem::remove(entry.path(), error);
+    const int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root < 0) return;
+    // Walks down and back up by descriptors ("..") with a stack of names, so neither the paths
+    // nor the descriptors held grow with the depth: an archive may nest folders deeper than
+    // PATH_MAX, which the unpack run makes one level at a time.
+    std::vector<std::string> below;  // the names from `folder` down to `current`
+    int current = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+    while (current >= 0) {
+        const std::optional<std::string> name = FirstNameIn(current);
+        if (!name) {
+            if (below.empty()) break;
+            const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = parent;
+            if (current >= 0 && ::unlinkat(current, below.back().c_str(), AT_REMOVEDIR) != 0) break;
+            below.pop_back();
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(current, name->c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) break;
+        if (!S_ISDIR(status.st_mode)) {
+            if (::unlinkat(current, name->c_str(), 0) != 0) break;
+            continue;
+        }
+        // folders may have come out read-only or without search permission
+        ::fchmodat(current, name->c_str(), 0700, 0);
+        const int next =
+            ::openat(current, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) break;
+        ::close(current);
+        current = next;
+        below.push_back(*name);
     }
+    if (current >= 0) ::close(current);
+    ::close(root);
 }
 
 void Fail(const std::string& what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+    // abort runs no exit handler: the scratch folder goes now
+    if (g_scratchMade) RemoveFolder(ScratchRoot());
     std::abort();
 }
 

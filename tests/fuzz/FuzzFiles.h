@@ -26,10 +26,12 @@ void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t s
 // Names directly inside a folder, sorted; empty when it is missing.
 std::vector<std::string> NamesIn(const std::string& folder);
 
-// Removes the folder's content (links themselves, never what they point to) and keeps the folder.
+// Removes the folder's content (links themselves, never what they point to), however deep, and
+// keeps the folder.
 void EmptyFolder(const std::string& folder);
 
-// Stops the process with a message that libFuzzer records as a crash.
+// Stops the process with a message that libFuzzer records as a crash, after removing the
+// scratch folder.
 [[noreturn]] void Fail(const std::string& what);
 
 }  // namespace tarnwick::fuzz

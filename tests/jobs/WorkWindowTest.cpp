@@ -298,6 +298,26 @@ TEST_F(WorkWindow, EveryCloseRequestOnlyCancelsAndCancelWinsOverErrors) {
     }
 }
 
+// The worker has placed its last file and not yet posted its end when the person cancels: the
+// job counts as cancelled (no success box, nothing revealed), and its finished file stays.
+TEST_F(WorkWindow, ACancelAfterTheLastFileIsACancel) {
+    const std::string last = Path("last.bin");
+    m_unpack = [&](JobState& job, JobSink& sink) {
+        WriteFile(last, 10);
+        job.currentOutputPath = last;
+        job.resultPath = last;
+        job.bytesDone = job.totalBytes;
+        RunUntilCancelled(job);
+        sink.Post(UWM_JOB_DONE);
+    };
+    Run("/in/a.zip", true, false, [&](CVelmoraCompact& w) {
+        if (fs::exists(last)) w.RequestCancel();
+    });
+    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_reveal.revealed.empty());
+    EXPECT_TRUE(fs::exists(last));
+}
+
 TEST_F(WorkWindow, ACancelledCreateJobDeletesNothing) {
     const std::string source = Path("keep.txt");
     WriteFile(source, 5);

@@ -22,6 +22,7 @@
 #include "support/TempFolder.h"
 #include "support/TemporaryFilesIn.h"
 #include "support/TestTrash.h"
+#include "support/TmpfsMount.h"
 #include "support/TreeFiles.h"
 #include "zip/UnpackZipWorker.h"
 
@@ -170,6 +171,17 @@ public:
 private:
     std::optional<std::string> m_old;
 };
+
+// Runs the worker of `format` on the job.
+void UnpackWith(Format format, JobState& job, JobSink& sink, const OutputSettings& output) {
+    if (format == Format::Zip) {
+        UnpackZipWorkerWithOutput(job, sink, output);
+    } else {
+        DriverSettings settings;
+        settings.output = output;
+        UnpackRarWorkerWithSettings(job, sink, settings);
+    }
+}
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.label;
@@ -388,6 +400,41 @@ std::vector<Row> Rows() {
              EXPECT_NE(run.job.errors[0].find("ondisk"), std::string::npos) << run.ErrorText();
              EXPECT_TRUE(fs::is_symlink(run.dest / "ondisk"));
          }},
+        // whatever a person has at an entry's name goes to the Trash, a link itself (its target
+        // untouched); a link to a folder on the way to an entry is refused
+        {"PersonsLinkFifoAndFolderLinkAtEntryNames",
+         {file("link", "archive's link"), file("fifo", "archive's fifo"),
+          file("dirlink/inside.txt", "through"), file("dirlink", "archive's dirlink")},
+         {},
+         [](Unpacked& run, Format) {
+             WriteFile(run.dest / "mine.txt", "mine");
+             fs::create_symlink("mine.txt", run.dest / "link");
+             ASSERT_EQ(::mkfifo((run.dest / "fifo").c_str(), 0600), 0);
+             WriteFile(run.dest / "realdir/kept.txt", "kept");
+             fs::create_directory_symlink("realdir", run.dest / "dirlink");
+         },
+         [](const Unpacked& run, Format) {
+             ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
+             EXPECT_NE(run.job.errors[0].find("dirlink: a link is in the way"), std::string::npos)
+                 << run.ErrorText();
+             for (const char* name : {"link", "fifo", "dirlink"}) {
+                 EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run.dest / name))) << name;
+                 EXPECT_EQ(ReadFile(run.dest / name), std::string("archive's ") + name);
+             }
+             EXPECT_EQ(ReadFile(run.dest / "mine.txt"), "mine");
+             EXPECT_EQ(FilesBelow(run.dest / "realdir"),
+                       (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
+             EXPECT_EQ(fs::read_symlink(run.trash.Files() / "link"), "mine.txt");
+             EXPECT_EQ(fs::read_symlink(run.trash.Files() / "dirlink"), "realdir");
+             EXPECT_TRUE(fs::is_fifo(fs::symlink_status(run.trash.Files() / "fifo")));
+             EXPECT_EQ(
+                 NamesIn(run.trash.Info()),
+                 (std::set<std::string>{"link.trashinfo", "fifo.trashinfo", "dirlink.trashinfo"}));
+             ASSERT_EQ(run.job.notices.size(), 1u);
+             EXPECT_TRUE(run.job.notices[0].starts_with(
+                 "3 older files with other content moved to the Trash: "))
+                 << run.job.notices[0];
+         }},
         {"CancelMidFileKeepsTheOlderFile",
          {file("big.bin", std::string(1 << 20, 'n'))},
          {},
@@ -467,14 +514,7 @@ TEST_P(ThroughEveryEngine, SameOutcome) {
         GTEST_SKIP() << "cannot make a folder read-only for this user";
     }
     CancellingSink sink(run.job, row.cancelAtProgressCall);
-    const OutputSettings output{row.freeSpace, {}};
-    if (format == Format::Zip) {
-        UnpackZipWorkerWithOutput(run.job, sink, output);
-    } else {
-        DriverSettings settings;
-        settings.output = output;
-        UnpackRarWorkerWithSettings(run.job, sink, settings);
-    }
+    UnpackWith(format, run.job, sink, {row.freeSpace, {}});
     readOnly.reset();
     EXPECT_EQ(sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     row.check(run, format);
@@ -490,6 +530,85 @@ INSTANTIATE_TEST_SUITE_P(Rows, ThroughEveryEngine,
                              return std::string(std::get<0>(info.param).label) + "_" +
                                     NameOf(std::get<1>(info.param));
                          });
+
+// Entries that clash (a file x and then x/y.txt below it; d/e.txt and then a file d) give one
+// tree however many threads write: the earlier entry stands and the later one is refused, as
+// with one.
+class EveryEngine : public ::testing::TestWithParam<Format> {};
+
+TEST_P(EveryEngine, ClashingEntriesGiveOneTreeOnAnyNumberOfWritingThreads) {
+    const std::vector<FixtureEntry> entries = {
+        {"x", "file x"}, {"x/y.txt", "below x"}, {"d/e.txt", "below d"}, {"d", "file d"}};
+    for (const int workers : {1, 2, 3}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, round " + std::to_string(round));
+            Unpacked run;
+            fs::create_directories(run.dest);
+            run.archive = MakeArchive(GetParam(), entries, run.dest);
+            run.job.sourcePath = (run.dest / run.archive).string();
+            CancellingSink sink(run.job, 0);
+            UnpackWith(GetParam(), run.job, sink, {nullptr, {}, workers});
+            EXPECT_EQ(FilesBelow(run.dest), (std::map<std::string, std::string>{
+                                                {run.archive, ReadFile(run.dest / run.archive)},
+                                                {"x", "file x"},
+                                                {"d/e.txt", "below d"}}));
+            ASSERT_EQ(run.job.errors.size(), 2u) << run.ErrorText();
+            EXPECT_NE(run.job.errors[0].find("x: a file is in the way"), std::string::npos)
+                << run.ErrorText();
+            EXPECT_NE(run.job.errors[1].find("a folder is in the way"), std::string::npos)
+                << run.ErrorText();
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+std::optional<std::int64_t> PlentyFree(int) {
+    return std::int64_t{1} << 40;
+}
+
+// A disk that fails as a whole ends the run with its failure and a line that says how many
+// entries are not there: one that fills up (its free space misjudged, as when another program
+// writes meanwhile) and one that is read-only.
+TEST_P(EveryEngine, ADiskThatFailsEndsWithTheStopAndTheCount) {
+    constexpr int kEntries = 40;
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < kEntries; ++i) {
+        entries.push_back({"f" + std::to_string(i) + ".bin",
+                           std::string(8192, static_cast<char>('a' + i % 26)) + std::to_string(i)});
+    }
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        Unpacked run;
+        const TmpfsMount mount(run.dest, "size=512k");
+        if (!mount.Mounted()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.Error() << "): needs root";
+        }
+        run.archive = MakeArchive(GetParam(), entries, run.dest);
+        if (readOnly) {
+            ASSERT_TRUE(mount.MakeReadOnly());
+        }
+        run.job.sourcePath = (run.dest / run.archive).string();
+        CancellingSink sink(run.job, 0);
+        UnpackWith(GetParam(), run.job, sink, {PlentyFree, {}});
+
+        const std::size_t placed = run.Names().size();
+        EXPECT_EQ(readOnly, placed == 0) << placed;
+        EXPECT_LT(placed, static_cast<std::size_t>(kEntries));
+        ASSERT_GE(run.job.errors.size(), 2u) << run.ErrorText();
+        const std::string& failure = run.job.errors[run.job.errors.size() - 2];
+        EXPECT_NE(failure.find(readOnly ? ": Read-only file system"
+                                        : "Not enough disk space for " + run.dest.string() + "/f"),
+                  std::string::npos)
+            << run.ErrorText();
+        EXPECT_EQ(run.job.errors.back(), "Unpacking stopped: " + std::to_string(kEntries - placed) +
+                                             " entries were not unpacked.")
+            << run.ErrorText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryEngine,
+                         ::testing::Values(Format::Zip, Format::Rar5, Format::Rar3),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 std::int64_t g_freeBytes = 0;
 std::optional<std::int64_t> FreeBytesSet(int) {

@@ -15,6 +15,7 @@
 #include "output/FreeSpace.h"
 #include "output/OutputFailure.h"
 #include "support/TempFolder.h"
+#include "support/TreeFiles.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -47,10 +48,22 @@ OutputStep StepOf(const std::function<void()>& action) {
     return OutputStep::CreateFile;
 }
 
-TEST(DiskWriter, AFileReplacesItsTargetOnlyWhenCommitted) {
+// The owner's MakeWay here keeps what is in the way as NAME.old. It runs where a kill would
+// leave a half-placed file: no temporary name is there to be left behind.
+void KeepAsOld(int folder, const std::string& name, const std::string& fullPath, int,
+               const WrittenFiles&) {
+    if (CanNameUnnamedFiles()) {
+        EXPECT_EQ(NamesIn(fs::path(fullPath).parent_path()), std::set<std::string>{name});
+    }
+    ::renameat(folder, name.c_str(), folder, (name + ".old").c_str());
+}
+
+TEST(DiskWriter, AFileTakesItsNameOnlyWhenCommittedAndMovesNothingItself) {
     TempFolder temp;
     std::ofstream(temp / "a.txt") << "before";
-    DiskWriter writer(temp.Path().string());
+    DiskWriter refusing(temp.Path().string());  // without a MakeWay, a name taken is refused
+    EXPECT_EQ(StepOf([&] { Write(refusing, "a.txt", "x"); }), OutputStep::CreateFile);
+    DiskWriter writer(temp.Path().string(), KeepAsOld);
     {
         auto file = writer.BeginFile(writer.Resolve("a.txt", kPolicy), {});
         file->Write("after", 5);
@@ -63,6 +76,7 @@ TEST(DiskWriter, AFileReplacesItsTargetOnlyWhenCommitted) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
     Write(writer, "a.txt", "after");
     EXPECT_EQ(Read(temp / "a.txt"), "after");
+    EXPECT_EQ(Read(temp / "a.txt.old"), "before");
 }
 
 TEST(DiskWriter, LongNamesFitTheirTemporaryName) {

@@ -88,7 +88,7 @@ std::vector<SampleRow> Rows() {
         {"ZipLocalSizeOf8GiBIsNoLicenceBeyondTheCentral64MiB",
          "zip-central-64m-local-8g.zip",
          {},
-         {"Damaged or not a zip file."},
+         {": more data than its header declares (67108864 bytes)"},
          {},
          [](const JobState& job) { EXPECT_LE(job.bytesDone, 64 << 20); }},
         {"ZipSizesThatOverflowWhenSummedAreRefusedForSpace",

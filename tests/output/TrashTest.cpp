@@ -13,6 +13,7 @@
 #include "output/UniqueFd.h"
 #include "support/TempFolder.h"
 #include "support/TestTrash.h"
+#include "support/TmpfsMount.h"
 #include "support/TreeFiles.h"
 
 namespace tarnwick::testing {
@@ -165,6 +166,33 @@ TEST(TrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
         fs::remove_all(folder);
         fs::remove_all(c.sharedTrash ? top / ".Trash" : c.trashFolder);
     }
+}
+
+// A folder reached through a symbolic link to another file system: the trash is the one at the
+// top of the file system the folder is really on, not one looked for along the path that names
+// it (which would make a trash inside the folder, where no file manager looks).
+TEST(TrashTest, AFolderReachedThroughALinkUsesTheTrashOfItsOwnFileSystem) {
+    TempFolder temp;
+    const TestTrash trash(temp / "data");
+    const TmpfsMount mount(temp / "mnt", "size=1m");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.Error() << "): needs root";
+    }
+    WriteFile(temp / "mnt" / "dest" / "notes.txt", "on tmpfs");
+    fs::create_directory_symlink(temp / "mnt" / "dest", temp / "link");
+    const UniqueFd out = OpenFolder(temp / "link");
+
+    const SetAsideFile moved = SetAside(out.Get(), "notes.txt", (temp / "link/notes.txt").string());
+
+    const fs::path trashFolder = temp / "mnt" / (".Trash-" + std::to_string(::getuid()));
+    EXPECT_TRUE(moved.inTrash);
+    EXPECT_EQ(moved.originalPath, (temp / "link/notes.txt").string());
+    EXPECT_EQ(moved.newPath, (trashFolder / "files" / "notes.txt").string());
+    EXPECT_EQ(ReadFile(moved.newPath), "on tmpfs");
+    const std::string info = ReadFile(trashFolder / "info" / "notes.txt.trashinfo");
+    EXPECT_NE(info.find("\nPath=dest/notes.txt\n"), std::string::npos) << info;
+    EXPECT_EQ(NamesIn(temp / "mnt" / "dest"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(trash.Files()));
 }
 
 TEST(TrashTest, SameContentComparesEveryByte) {

@@ -23,15 +23,14 @@ bool HaveFixtures() {
     return fs::exists(kRarFixtures / "manifest.json");
 }
 
-TEST(RarDriverTest, AnArchiveThatCannotBeOpenedGivesThreeEntries) {
+// Said once, with the cause, and never taken for a damaged archive.
+TEST(RarDriverTest, AnArchiveThatCannotBeOpenedIsOneLineWithItsCause) {
     TempFolder temp;
     const std::string archive = (temp.Path() / "missing.rar").string();
     const JobOutcome outcome = RunUnpackJob(archive);
     EXPECT_EQ(outcome.messages, std::vector<MessageId>{UWM_JOB_DONE});
-    EXPECT_EQ(outcome.errors,
-              (std::vector<std::string>{
-                  "\nCannot open " + archive, "\nCannot open " + archive,
-                  archive + ": The archive is either in unknown format or damaged"}));
+    EXPECT_EQ(outcome.errors, (std::vector<std::string>{"\nCannot open " + archive +
+                                                        ": No such file or directory"}));
 }
 
 TEST(RarDriverTest, AnEmptySourceEndsAtOnce) {
@@ -93,6 +92,23 @@ TEST(RarDriverTest, TheSurveyCountsASplitEntryOnceFromAnyVolume) {
         EXPECT_EQ(driver.SurveyTotal((temp.Path() / record.volumes.front()).string()), unpacked);
         EXPECT_TRUE(job.errors.empty());
     }
+}
+
+// A cancel during the size survey ends it early, without a message; the extraction then stops
+// at its first block of data, and nothing is written.
+TEST(RarDriverTest, ACancelDuringTheSurveyWritesNothing) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures;
+    TempFolder temp;
+    fs::copy_file(kRarFixtures / "rar_binary_data.rar", temp.Path() / "a.rar");
+    JobState job;
+    job.sourcePath = (temp.Path() / "a.rar").string();
+    job.cancelRequested = true;
+    RecordingSink sink(job);
+    CUnrarDriver driver(job, sink);
+    EXPECT_EQ(driver.Run(job.sourcePath, temp.Path().string(), ""), RarExitCode::UserStopped);
+    EXPECT_EQ(job.totalBytes, 0);
+    EXPECT_TRUE(job.errors.empty());
+    EXPECT_EQ(NamesIn(temp.Path()), std::set<std::string>{"a.rar"});
 }
 
 TEST(RarDriverTest, ACancelledRunRemovesOnlyItsUnfinishedFile) {

@@ -104,12 +104,13 @@ TEST(FindFirstVolumeTest, FolderDigitsAreNoVolumeNumber) {
     EXPECT_EQ(NextVolumeName("/d.7/x.part3.rar", true), "/d.7/x.part4.rar");
 }
 
-TEST(FindFirstVolumeTest, AFileThatCannotBeOpenedIsReported) {
+// The extraction that follows says it, once.
+TEST(FindFirstVolumeTest, AFileThatCannotBeOpenedIsLeftAsItIs) {
     JobState job;
     RecordingSink sink(job);
     CUnrarDriver driver(job, sink);
     EXPECT_EQ(driver.FindFirstVolume("/nonexistent/x.part2.rar"), "/nonexistent/x.part2.rar");
-    EXPECT_EQ(job.errors, std::vector<std::string>{"\nCannot open /nonexistent/x.part2.rar"});
+    EXPECT_TRUE(job.errors.empty());
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ TEST_F(ScratchTrash, TheSameArchiveMadeAgainIsSimplyReplaced) {
     EXPECT_TRUE(second.job.errors.empty()) << second.job.errors.front();
     EXPECT_TRUE(second.job.notices.empty());
     EXPECT_EQ(ReadFile(data / "notes.zip"), archive);
-    EXPECT_FALSE(fs::exists(TrashFiles()));
+    // moved out of the way and, holding the same bytes, removed again
+    EXPECT_TRUE(!fs::exists(TrashFiles()) || fs::is_empty(TrashFiles()));
+    EXPECT_EQ(NamesIn(data.Path()), (std::set<std::string>{"notes.txt", "notes.zip"}));
 }
 
 // Files are compressed before libzip sees them; the password must still encrypt every one, those

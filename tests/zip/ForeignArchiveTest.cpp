@@ -78,7 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"size4g-deflate.zip", {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
         // The same with the real size in the data descriptor after the data.
         ContentCase{"size4g-descriptor.zip",
-                    {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}}),
+                    {{"sized.txt", Repeated("off by four gibibytes\n", 10)}}},
+        // A stored entry 2^32 larger in both headers than its data, which its CRC matches.
+        ContentCase{"stored-plus-4gib.zip",
+                    {{"stored.txt", Repeated("stored, sized four gibibytes too large\n", 10)}}},
+        // Info-ZIP zip reading a pipe stores the pipe's mode with the data: a regular file.
+        ContentCase{"pipe.zip", {{"-", "dump line 1\ndump line 2\n"}}}),
     [](const auto& info) {
         std::string name = fs::path(info.param.archive).stem().string();
         for (char& c : name) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "support/CancellingSink.h"
+#include "support/TestTrash.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {
@@ -67,8 +68,9 @@ TEST(HostileArchive, AbsoluteNameLandsBelowTheDestination) {
     EXPECT_FALSE(fs::exists("/tmp/tarnwick-absolute-entry.txt"));
 }
 
-TEST(HostileArchive, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
+TEST(HostileArchive, MovesALinkAtTheTargetToTheTrashInsteadOfWritingThroughIt) {
     TempFolder root;
+    const TestTrash trash(root / "data");
     fs::create_directories(root / "dest");
     fs::create_directories(root / "outside");
     fs::create_symlink(root / "outside/victim.txt", root / "dest/linkfile");
@@ -76,6 +78,7 @@ TEST(HostileArchive, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_FALSE(fs::is_symlink(root / "dest/linkfile"));
     EXPECT_EQ(ReadFile(root / "dest/linkfile"), "replaced\n");
+    EXPECT_EQ(fs::read_symlink(trash.Files() / "linkfile"), root / "outside/victim.txt");
     EXPECT_TRUE(fs::is_empty(root / "outside"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/TestTrash.h"
 #include "zip/UnpackRun.h"
 
 namespace tarnwick::testing {
@@ -238,13 +239,44 @@ TEST(UnpackZipWorker, PasswordRestartWritesPlainThenBoth) {
         (std::map<std::string, std::string>{{"plain.txt", "plain\n"}, {"hidden.txt", "hidden\n"}}));
 }
 
+// The plain entries before the first encrypted one are in place when the job asks for the
+// password, on one writing thread or two; the folders the run made that are still empty go, as
+// after a cancel, so a job given up at the prompt leaves none behind. Given the password, the
+// job makes them again.
+TEST(UnpackZipWorker, PlainEntriesBeforeThePromptStayAndItsEmptyFoldersGo) {
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        TempFolder folder;
+        fs::copy_file(Fixture("mixed-folders.zip"), folder / "mixed-folders.zip");
+        UnpackRun first;
+        first.job.sourcePath = (folder / "mixed-folders.zip").string();
+        UnpackZipWorkerWithOutput(first.job, first.sink, {nullptr, {}, workers});
+        EXPECT_EQ(first.LastMessage(), UWM_NEED_PASSWORD);
+        EXPECT_EQ(UnpackedFiles(folder.Path(), "mixed-folders.zip"),
+                  (std::map<std::string, std::string>{{"one.txt", "one.txt\n"},
+                                                      {"two.txt", "two.txt\n"},
+                                                      {"docs/three.txt", "docs/three.txt\n"}}));
+        EXPECT_FALSE(fs::exists(folder / "src"));
+
+        UnpackRun second;
+        second.job.sourcePath = first.job.sourcePath;
+        second.job.password = "secret";
+        UnpackZipWorkerWithOutput(second.job, second.sink, {nullptr, {}, workers});
+        EXPECT_EQ(second.LastMessage(), UWM_JOB_DONE);
+        EXPECT_EQ(ReadFile(folder / "src/docs/secret.txt"), "src/docs/secret.txt\n");
+    }
+}
+
 TEST(UnpackZipWorker, ReplacesAReadOnlyFileWithoutAsking) {
     TempFolder folder;
+    TempFolder dataHome;
+    const TestTrash trash(dataHome.Path());
     WriteFile(folder / "text.txt", "old");
     fs::permissions(folder / "text.txt", fs::perms::owner_read);
     const auto run = Unpack("infozip.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
+    EXPECT_EQ(trash.Content(), (std::map<std::string, std::string>{{"text.txt", "old"}}));
 }
 
 TEST(UnpackZipWorker, CancelDuringTheSizePassWritesNothing) {

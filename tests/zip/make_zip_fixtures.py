@@ -183,6 +183,24 @@ def size_off_by_4gib_zip(path, compression, descriptor=False):
     write(path, data[:directory] + records + bytes(end_record))
 
 
+def stored_size_plus_4gib_zip(path):
+    """One stored entry whose Zip64 size, in the local header and the central directory alike, is
+    its data's size plus 2^32, with no data descriptor: a fault of some writers. Its CRC is the
+    data's."""
+    content = b"stored, sized four gibibytes too large\n" * 10
+    name = b"stored.txt"
+    crc = binascii.crc32(content)
+    zip64 = struct.pack("<HHQQ", 0x0001, 16, len(content) + 2**32, len(content))
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0x21, crc, 0xFFFFFFFF,
+                        0xFFFFFFFF, len(name), len(zip64)) + name + zip64
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x031E, 45, 0, 0, 0, 0x21, crc,
+                          0xFFFFFFFF, 0xFFFFFFFF, len(name), len(zip64), 0, 0, 0,
+                          (stat.S_IFREG | 0o644) << 16, 0) + name + zip64
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central),
+                      len(local) + len(content), 0)
+    write(path, local + content + central + end)
+
+
 def lzma_dictionary_zip(path, dictionary):
     """One LZMA entry whose properties ask for `dictionary` bytes of dictionary, whatever its
     content needs (its data was made with Python's default, 8 MiB, and reaches back far less)."""
@@ -257,6 +275,15 @@ def main(out):
     run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed.zip"), "hidden.txt"],
         os.path.join(out, "mixed"))
 
+    # Plain files and empty folders, then an encrypted file in one of those folders.
+    folders = os.path.join(out, "mixed-folders")
+    for name in ("one.txt", "two.txt", "docs/three.txt", "src/docs/secret.txt"):
+        write(os.path.join(folders, name), name.encode() + b"\n")
+    run(["zip", "-q", os.path.join(out, "mixed-folders.zip"), "one.txt", "two.txt",
+         "docs/three.txt", "src/", "src/docs/"], folders)
+    run(["zip", "-q", "-P", PASSWORD, os.path.join(out, "mixed-folders.zip"),
+         "src/docs/secret.txt"], folders)
+
     # Methods other tools write: 7-Zip's LZMA, XZ, Deflate64 and PPMd.
     for method in ("LZMA", "XZ", "Deflate64", "PPMd"):
         run(["7z", "a", "-bd", "-tzip", "-mm=" + method,
@@ -308,6 +335,11 @@ def main(out):
     size_off_by_4gib_zip(os.path.join(out, "size4g-stored.zip"), zipfile.ZIP_STORED)
     size_off_by_4gib_zip(os.path.join(out, "size4g-deflate.zip"), zipfile.ZIP_DEFLATED)
     size_off_by_4gib_zip(os.path.join(out, "size4g-descriptor.zip"), zipfile.ZIP_STORED, True)
+    stored_size_plus_4gib_zip(os.path.join(out, "stored-plus-4gib.zip"))
+    # What `mysqldump ... | zip backup.zip -` makes: the entry "-" with the pipe's mode
+    # (prw-------) and the bytes that came through it.
+    subprocess.run(["zip", "-q", os.path.join(out, "pipe.zip"), "-"], check=True,
+                   input=b"dump line 1\ndump line 2\n", stdout=subprocess.DEVNULL)
 
     lzma_dictionary_zip(os.path.join(out, "lzma-4gib-dictionary.zip"), 0xFFFFFFFF)
     python_zip(os.path.join(out, "no-entries.zip"), [])
