@@ -1,6 +1,7 @@
 #include "zip/decoders/DeflateCodes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -20,6 +21,17 @@ namespace {
 
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// The header bits at `bit` could start a non-final dynamic block with no more than 286 literal
+// and 30 distance codes: a cheap look that rules out most bits before the codes are read.
+bool MayStartDynamicBlock(const std::uint8_t* data, std::size_t size, std::uint64_t bit) {
+    const std::size_t at = static_cast<std::size_t>(bit / 8);
+    if (at + 8 > size) return true;  // near the end: leave it to the full check
+    std::uint64_t word;
+    std::memcpy(&word, data + at, sizeof word);
+    word >>= bit % 8;
+    return (word & 7) == 4 && ((word >> 3) & 31) <= 29 && ((word >> 8) & 31) <= 29;
+}
 
 unsigned Reversed(unsigned code, int length) {
     unsigned reversed = 0;
@@ -113,6 +125,13 @@ bool ReadDynamicCodes(SliceBits& bits, DeflateCodes& codes) {
     if (lengths[256] == 0 || bits.Overrun()) return false;  // a block needs its end code
     return codes.literals.Build(lengths.data(), literalCount) &&
            codes.distances.Build(lengths.data() + literalCount, distanceCount);
+}
+
+bool StartsDynamicBlock(const std::uint8_t* data, std::size_t size, std::uint64_t bit,
+                        DeflateCodes& scratch) {
+    if (!MayStartDynamicBlock(data, size, bit)) return false;
+    SliceBits bits(data, size, bit);
+    return bits.Take(3) == 4 && ReadDynamicCodes(bits, scratch);
 }
 
 }  // namespace tarnwick

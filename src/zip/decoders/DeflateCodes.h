@@ -5,6 +5,7 @@
 // zlib and isa-l read the same way.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "zip/decoders/SliceBits.h"
@@ -38,6 +39,13 @@ void BuildFixedCodes(DeflateCodes& codes);
 // Reads a dynamic block's code description (block type 2, after its three header bits). False
 // when it is damaged, or reads past the slice.
 bool ReadDynamicCodes(SliceBits& bits, DeflateCodes& codes);
+
+// True when a non-final dynamic block starts `bit` bits into `data` (`size` bytes) and its code
+// description reads (into `scratch`): trial decoding's test for a block start. Stored blocks are
+// not looked for: their header's bits before the byte boundary are free, so where one starts
+// cannot be told to the bit.
+bool StartsDynamicBlock(const std::uint8_t* data, std::size_t size, std::uint64_t bit,
+                        DeflateCodes& scratch);
 
 // Lengths and distances: base values and extra bits of symbols 257-285 and distance codes 0-29.
 extern const std::array<std::uint16_t, 29> kDeflateLengthBase;

@@ -1,7 +1,6 @@
 #include "zip/decoders/MarkedInflate.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "zip/decoders/DeflateCodes.h"
 #include "zip/decoders/SliceBits.h"
@@ -14,10 +13,6 @@ struct MarkedInflaterCodes {
 };
 
 namespace {
-
-// Trial decoding gives up once the block starts that led nowhere have cost this many chunks'
-// worth of symbols, so a hostile slice costs a bounded amount of work.
-constexpr std::size_t kTrialBudget = 2;
 
 enum class BlockEnd { Complete, Damaged, Full };
 
@@ -96,24 +91,13 @@ BlockEnd DecodeSymbols(SliceBits& bits, const DeflateCodes& codes, Output& out) 
     }
 }
 
-// The header bits at `bit` could start a non-final dynamic block with no more than 286 literal
-// and 30 distance codes: a cheap look that rules out most bits before the codes are read.
-bool MayStartBlock(const std::uint8_t* data, std::size_t size, std::uint64_t bit) {
-    const std::size_t at = static_cast<std::size_t>(bit / 8);
-    if (at + 8 > size) return true;  // near the end: leave it to the full check
-    std::uint64_t word;
-    std::memcpy(&word, data + at, sizeof word);
-    word >>= bit % 8;
-    return (word & 7) == 4 && ((word >> 3) & 31) <= 29 && ((word >> 8) & 31) <= 29;
-}
-
-// A non-final dynamic block whose codes read. Stored blocks are not looked for: their header's
-// bits before the byte boundary are free, so where one starts cannot be told to the bit.
-bool StartsBlock(const std::uint8_t* data, std::size_t size, std::uint64_t bit,
-                 DeflateCodes& scratch) {
-    if (!MayStartBlock(data, size, bit)) return false;
-    SliceBits bits(data, size, bit);
-    return bits.Take(3) == 4 && ReadDynamicCodes(bits, scratch);
+// The last 32 KiB decoded hold no mark: from here on the content needs nothing from before the
+// chunk, and isa-l can take over with these bytes as its window.
+bool WindowIsClean(const Output& out) {
+    if (out.size < kDeflateWindow) return false;
+    const MarkedSymbol* last = out.symbols + out.size - kDeflateWindow;
+    return std::all_of(last, last + kDeflateWindow,
+                       [](MarkedSymbol symbol) { return symbol < kWindowMark; });
 }
 
 MarkedChunk Found(MarkedChunk chunk, std::uint64_t endBit, const Output& out) {
@@ -124,9 +108,9 @@ MarkedChunk Found(MarkedChunk chunk, std::uint64_t endBit, const Output& out) {
     return chunk;
 }
 
-// Decodes whole blocks from `bit` until `target` symbols are out, the stream ends or the slice
-// runs out. A block that is damaged or larger than the output's room means `bit` was no block
-// start after all (or the data is damaged, which isa-l will then find).
+// Decodes whole blocks from `bit` until `target` symbols are out, the last 32 KiB hold no mark,
+// the stream ends or the slice runs out. A block that is damaged or larger than the output's room
+// means `bit` was no block start after all (or the data is damaged, which isa-l will then find).
 MarkedChunk DecodeFrom(const std::uint8_t* data, std::size_t size, std::uint64_t bit,
                        std::size_t target, MarkedInflaterCodes& codes, Output& out) {
     SliceBits bits(data, size, bit);
@@ -154,6 +138,10 @@ MarkedChunk DecodeFrom(const std::uint8_t* data, std::size_t size, std::uint64_t
             return atBlockStart.size > 0 ? Found(chunk, blockStart, atBlockStart) : chunk;
         if (end != BlockEnd::Complete) return chunk;
         if (out.size >= target) return Found(chunk, bits.Position(), out);
+        if (WindowIsClean(out)) {
+            chunk.windowClean = true;
+            return Found(chunk, bits.Position(), out);
+        }
     }
 }
 
@@ -167,17 +155,15 @@ MarkedInflater::~MarkedInflater() = default;
 
 MarkedChunk MarkedInflater::Decode(const std::uint8_t* data, std::size_t size,
                                    std::uint64_t fromBit, const MarkedChunkLimits& limits,
+                                   const std::function<void(std::uint64_t bit)>& found,
                                    std::vector<MarkedSymbol>& symbols) {
     if (symbols.size() < limits.maxOutput) symbols.resize(limits.maxOutput);
     const std::uint64_t searchEnd = std::min(fromBit + limits.searchBits, std::uint64_t{size} * 8);
-    std::size_t spent = 0;  // symbols decoded from block starts that led nowhere
-    for (std::uint64_t bit = fromBit; bit < searchEnd && spent <= kTrialBudget * limits.maxOutput;
-         ++bit) {
-        if (!StartsBlock(data, size, bit, m_codes->dynamic)) continue;
+    for (std::uint64_t bit = fromBit; bit < searchEnd; ++bit) {
+        if (!StartsDynamicBlock(data, size, bit, m_codes->dynamic)) continue;
+        found(bit);
         Output out{symbols.data(), 0, limits.maxOutput, kDeflateWindow};
-        MarkedChunk chunk = DecodeFrom(data, size, bit, limits.targetOutput, *m_codes, out);
-        if (chunk.found) return chunk;
-        spent += out.size + 1;
+        return DecodeFrom(data, size, bit, limits.targetOutput, *m_codes, out);
     }
     return {};
 }

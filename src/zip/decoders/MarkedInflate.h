@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct MarkedChunk {
     std::uint64_t startBit = 0;  // where the chunk starts, in bits from the slice's first byte
     std::uint64_t endBit = 0;    // where the next block starts (or the stream ends)
     bool streamEnded = false;    // the chunk ends with the stream's final block
+    bool windowClean = false;    // it ends where its last 32 KiB hold no mark
     std::size_t size = 0;        // symbols decoded into `symbols`
+    std::size_t plainSize = 0;   // bytes isa-l inflated after them (IsalChunkEnd.h)
     // The earliest window byte any mark names (kDeflateWindow when none): the window must reach
     // back that far, else the stream refers to content before its start.
     std::size_t earliestMark = kDeflateWindow;
@@ -42,11 +45,16 @@ public:
     ~MarkedInflater();
 
     // Searches `data` (the slice, `size` bytes) for a non-final dynamic block starting
-    // in [fromBit, fromBit + limits.searchBits) and decodes from the first one that decodes,
+    // in [fromBit, fromBit + limits.searchBits) and decodes from the first one,
     // into `symbols` (resized to limits.maxOutput). Ends at a block start once targetOutput is
-    // reached, at the stream's end, or at the last block start before the slice runs out.
+    // reached or the last 32 KiB hold no mark, at the stream's end, or at the last block start
+    // before the slice runs out.
+    // `found` is called with the block start as soon as the search has one. Only that one is
+    // tried: when it leads nowhere, there is no chunk.
     MarkedChunk Decode(const std::uint8_t* data, std::size_t size, std::uint64_t fromBit,
-                       const MarkedChunkLimits& limits, std::vector<MarkedSymbol>& symbols);
+                       const MarkedChunkLimits& limits,
+                       const std::function<void(std::uint64_t bit)>& found,
+                       std::vector<MarkedSymbol>& symbols);
 
 private:
     std::unique_ptr<MarkedInflaterCodes> m_codes;  // the fixed codes, and a dynamic block's

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "zip/ZipException.h"
+#include "zip/decoders/IsalBlocks.h"
 
 namespace tarnwick {
 namespace {
@@ -16,12 +18,13 @@ constexpr int kZlibDataError = 504;
 constexpr int kZlibBufferError = 506;
 
 constexpr std::size_t kReadSize = 256 * 1024;
-// Compressed bytes already inflated are dropped from the front of the input once there are
-// this many; a few are kept, since isa-l may start again just after a byte it has taken.
+// Compressed bytes already inflated are dropped from the front of the input once they are this
+// many and half of what it holds, so the bytes after them are moved seldom; a few are kept,
+// since isa-l may start again just after a byte it has taken.
 constexpr std::size_t kDropAt = 1 << 20;
 constexpr std::size_t kKeepBehind = 16;
 // The helper stops after this many chunks in a row that could not be used.
-constexpr int kMissesToGiveUp = 3;
+constexpr int kMissesToGiveUp = 4;
 constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t Clamp(std::size_t size) {
@@ -94,9 +97,15 @@ std::size_t SplitInflateDecoder::Inflate(std::uint8_t* out, std::size_t room) {
 
 std::size_t SplitInflateDecoder::Resolve(std::uint8_t* out, std::size_t room) {
     const MarkedChunk& chunk = m_chunk.chunk;
-    if (m_resolved == chunk.size) {
+    if (m_resolved == chunk.size + chunk.plainSize) {
         FinishChunk();
         return 0;
+    }
+    if (m_resolved >= chunk.size) {
+        const std::size_t count = std::min(room, chunk.size + chunk.plainSize - m_resolved);
+        std::copy_n(m_chunk.bytes.data() + (m_resolved - chunk.size), count, out);
+        m_resolved += count;
+        return count;
     }
     const std::size_t count = std::min(room, chunk.size - m_resolved);
     const MarkedSymbol* symbols = m_chunk.symbols.data() + m_resolved;
@@ -111,13 +120,27 @@ std::size_t SplitInflateDecoder::Resolve(std::uint8_t* out, std::size_t room) {
 
 void SplitInflateDecoder::AtStop() {
     if (m_phase == Phase::Ahead) {
-        TakeChunk();
+        AtSliceStart();
     } else {
         UseChunk();
     }
 }
 
-// isa-l has inflated everything before the job's slice: the helper's answer says how far to go.
+// isa-l has inflated everything before the job's slice: once the helper has found its block
+// start (a short search), isa-l goes on to it while the helper decodes the chunk.
+void SplitInflateDecoder::AtSliceStart() {
+    m_chunkBase = m_jobBase * 8;
+    const std::optional<std::uint64_t> start = m_helper.WaitForStart();
+    if (!start) {
+        TakeChunk();
+        KeepBuffers();
+        Miss();
+        return;
+    }
+    m_stopByte = (m_chunkBase + *start + 7) / 8;
+    m_phase = Phase::ToBoundary;
+}
+
 void SplitInflateDecoder::TakeChunk() {
     bool waited = false;
     m_chunk = m_helper.Take(waited);
@@ -125,25 +148,19 @@ void SplitInflateDecoder::TakeChunk() {
     m_spareSlice = std::move(m_chunk.slice);
     // This thread waited: it goes faster than the helper, so it takes more of the next round.
     m_share = std::clamp(waited ? m_share * 1.25 : m_share / 1.25, 0.25, 16.0);
-    if (!m_chunk.chunk.found) {
-        m_spareSymbols = std::move(m_chunk.symbols);
-        Miss();
-        return;
-    }
-    m_chunkBase = m_jobBase * 8;
-    m_stopByte = (m_chunkBase + m_chunk.chunk.startBit + 7) / 8;
-    m_phase = Phase::ToBoundary;
 }
 
-// isa-l has taken every byte up to the chunk's block start: the chunk is used when isa-l stands
-// exactly there and has given all the content the chunk's marks name.
+// isa-l has taken every byte up to the chunk's block start: the chunk is used when the helper
+// got somewhere from there, isa-l stands exactly there, and isa-l has given all the content the
+// chunk's marks name.
 void SplitInflateDecoder::UseChunk() {
+    TakeChunk();
     const MarkedChunk& chunk = m_chunk.chunk;
     const std::size_t known =
         static_cast<std::size_t>(std::min<std::uint64_t>(m_total, kDeflateWindow));
-    if (!StoppedExactlyAt(m_chunkBase + chunk.startBit) ||
+    if (!chunk.found || !IsalStandsAt(*m_state, m_fed, m_chunkBase + chunk.startBit) ||
         chunk.earliestMark < kDeflateWindow - known) {
-        m_spareSymbols = std::move(m_chunk.symbols);
+        KeepBuffers();
         Miss();
         return;
     }
@@ -160,7 +177,7 @@ void SplitInflateDecoder::UseChunk() {
 void SplitInflateDecoder::FinishChunk() {
     ++m_chunksUsed;
     const MarkedChunk& chunk = m_chunk.chunk;
-    m_spareSymbols = std::move(m_chunk.symbols);
+    KeepBuffers();
     if (chunk.streamEnded) {
         m_ended = true;
         return;
@@ -169,8 +186,13 @@ void SplitInflateDecoder::FinishChunk() {
     GoOn();
 }
 
-// The helper's chunk is not used: isa-l goes on from where it stands, and after a second miss in
-// a row it goes on alone.
+void SplitInflateDecoder::KeepBuffers() {
+    m_spareSymbols = std::move(m_chunk.symbols);
+    m_spareBytes = std::move(m_chunk.bytes);
+}
+
+// The helper's chunk is not used: isa-l goes on from where it stands, and after
+// kMissesToGiveUp misses in a row it goes on alone.
 void SplitInflateDecoder::Miss() {
     if (++m_misses < kMissesToGiveUp) PostJob((m_fed + m_settings.searchBytes) * 8);
     GoOn();
@@ -194,7 +216,8 @@ void SplitInflateDecoder::PostJob(std::uint64_t fromBit) {
                            fromBit % 8,
                            {m_settings.chunkOutput, m_settings.maxChunkOutput,
                             std::uint64_t{m_settings.searchBytes} * 8},
-                           std::move(m_spareSymbols)};
+                           std::move(m_spareSymbols),
+                           std::move(m_spareBytes)};
     job.slice.assign(m_input.begin() + static_cast<std::ptrdiff_t>(first - m_inputBase),
                      m_input.begin() + static_cast<std::ptrdiff_t>(last - m_inputBase));
     m_helper.Post(std::move(job));
@@ -204,33 +227,16 @@ void SplitInflateDecoder::PostJob(std::uint64_t fromBit) {
 
 // Starts isa-l again at a block start with the content handed out so far as its window.
 void SplitInflateDecoder::RestartAt(std::uint64_t bit) {
-    inflate_state& state = *m_state;
-    isal_inflate_init(&state);
     const std::size_t known = std::min<std::size_t>(m_tailSize, kDeflateWindow);
-    isal_inflate_set_dict(&state, m_tail.data() + m_tailSize - known,
-                          static_cast<std::uint32_t>(known));
     m_fed = bit / 8;
-    if (const int skip = static_cast<int>(bit % 8)) {
-        // The byte's bits after the block start wait in isa-l's bit buffer.
-        state.read_in = m_input[m_fed - m_inputBase] >> skip;
-        state.read_in_length = 8 - skip;
-        ++m_fed;
-    }
-    state.avail_in = 0;
+    m_fed += StartIsalAt(*m_state, m_input.data() + (m_fed - m_inputBase),
+                         static_cast<unsigned>(bit % 8), m_tail.data() + m_tailSize - known, known);
     m_wantsInput = false;
-}
-
-bool SplitInflateDecoder::StoppedExactlyAt(std::uint64_t bit) const {
-    const inflate_state& state = *m_state;
-    const bool betweenBlocks =
-        state.block_state == ISAL_BLOCK_NEW_HDR || state.block_state == ISAL_BLOCK_HDR;
-    const std::uint64_t taken = m_fed * 8 - static_cast<std::uint64_t>(state.read_in_length);
-    return betweenBlocks && state.tmp_in_size == 0 && state.avail_in == 0 && taken == bit;
 }
 
 // Called only while isa-l holds no pointer into the input (avail_in is 0).
 void SplitInflateDecoder::ReadMore() {
-    if (m_fed - m_inputBase > kDropAt + kKeepBehind) {
+    if (m_fed - m_inputBase > std::max<std::uint64_t>(kDropAt, m_input.size() / 2)) {
         const std::size_t drop = static_cast<std::size_t>(m_fed - m_inputBase - kKeepBehind);
         m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(drop));
         m_inputBase += drop;

@@ -2,15 +2,17 @@
 // Deflate (method 8) on two cores, for an entry large enough to pay for it. This thread inflates
 // with isa-l as the single-core decoder does, while a helper thread (InflateHelper) finds a
 // block start some way ahead by trial decoding and decodes a chunk from there with the window
-// unknown. Once isa-l has reached that block start, and isa-l's own state confirms a block
-// starts exactly there, the chunk's marks are resolved from the last 32 KiB isa-l gave, the
-// chunk is handed out, and isa-l starts again after it with that window. Then the next round.
+// unknown (and with isa-l too, once the bytes that need the window have died out). Once isa-l has
+// reached that block start, and isa-l's own state confirms a block starts exactly there, the
+// chunk's marks are resolved from the last 32 KiB isa-l gave, the chunk is handed out, and isa-l
+// starts again after it with that window. Then the next round.
 //
 // Nothing the helper does decides the content: a chunk is used only where isa-l confirms its
 // start, and a chunk that cannot be confirmed, or refers to content before the stream's start,
 // is dropped and isa-l inflates that stretch itself. So damaged data fails as it does with the
 // single-core decoder, with zlib's causes, and costs this thread no more; the helper's work per
-// round is bounded by its slice and its chunk size, and three misses in a row end the splitting.
+// round is bounded by its slice and its chunk size; this thread waits for the helper's search,
+// not for its chunk, before going on, and four misses in a row end the splitting.
 
 #include <array>
 #include <cstddef>
@@ -56,16 +58,17 @@ private:
     std::size_t Inflate(std::uint8_t* out, std::size_t room);
     std::size_t Resolve(std::uint8_t* out, std::size_t room);
     void AtStop();
-    void TakeChunk();
+    void AtSliceStart();
+    void TakeChunk();  // takes the helper's chunk, waiting for it when it is not done
     void UseChunk();
     void FinishChunk();
+    void KeepBuffers();  // the chunk's buffers go to the next job
     void Miss();
     // Inflates up to the posted job's slice, or to the end when there is none.
     void GoOn();
     // Hands the helper the slice from `fromBit` on, when the data reaches there.
     void PostJob(std::uint64_t fromBit);
     void RestartAt(std::uint64_t bit);
-    bool StoppedExactlyAt(std::uint64_t bit) const;
     std::uint64_t InputEnd() const { return m_inputBase + m_input.size(); }
     void ReadMore();
     void KeepTail(const std::uint8_t* bytes, std::size_t size);
@@ -96,6 +99,7 @@ private:
     std::size_t m_resolved = 0;
     std::vector<std::uint8_t> m_spareSlice;
     std::vector<MarkedSymbol> m_spareSymbols;
+    std::vector<std::uint8_t> m_spareBytes;
     double m_share = 1.5;  // compressed bits this thread takes per bit the helper takes
     int m_misses = 0;
     std::size_t m_chunksUsed = 0;
