@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include "zip/decoders/MethodDecoders.h"
-#include "zip/decoders/SplitInflateDecoder.h"
 
 namespace tarnwick {
 namespace {
@@ -33,10 +32,6 @@ bool EntryDecoder::Supports(int method) {
 std::unique_ptr<EntryDecoder> EntryDecoder::For(const Settings& settings, Source source) {
     switch (settings.method) {
         case ZIP_CM_DEFLATE:
-            if (SplitInflatePays(settings.size)) {
-                return std::make_unique<SplitInflateDecoder>(std::move(source),
-                                                             SplitInflateSettings{});
-            }
             return MakeInflateDecoder(std::move(source));
         case ZIP_CM_DEFLATE64:
             return MakeDeflate64Decoder(std::move(source));
