@@ -278,7 +278,7 @@ void CVelmoraZipRarDlg::OnTaskbarButtonCreated() {
 }
 
 void CVelmoraZipRarDlg::OnStartPendingJob() {
-    RunJob(m_strPendingPath, false, false);
+    RunJob(m_strPendingPath, false, false, std::move(m_pendingRun));
     reject();  // whatever happened, the program ends with the job
 }
 
@@ -314,11 +314,15 @@ void CVelmoraZipRarDlg::RunCommand(const QString& path, const QString& noPathMes
     RunJob(path, true, createZip);
 }
 
-void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip) {
-    CVelmoraCompact window(*this, m_services.jobs, this);
-    window.Job().sourcePath = path.toStdString();
-    window.Job().interactive = interactive;
-    window.Job().createZip = createZip;
+void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip,
+                               std::unique_ptr<JobRun> started) {
+    const bool running = started != nullptr;
+    CVelmoraCompact window(*this, m_services.jobs, this, std::move(started));
+    if (!running) {
+        window.Job().sourcePath = path.toStdString();
+        window.Job().interactive = interactive;
+        window.Job().createZip = createZip;
+    }
     window.DoModal();
 }
 

@@ -16,6 +16,7 @@
 #include "app/CaptionGroupBox.h"
 #include "app/ShellServices.h"
 #include "app/WindowPlacement.h"
+#include "jobs/JobRun.h"
 
 namespace tarnwick {
 
@@ -35,6 +36,8 @@ public:
     bool ShowResultInExplorer() const override;
 
     QString m_strPendingPath;
+    // The pending path's job when it was started before this window was made; null otherwise.
+    std::unique_ptr<JobRun> m_pendingRun;
 
 protected:
     bool event(QEvent* event) override;
@@ -60,7 +63,10 @@ private:
 
     Choosers& CurrentChoosers();
     void RunCommand(const QString& path, const QString& noPathMessage, bool createZip);
-    void RunJob(const QString& path, bool interactive, bool createZip);
+    // `started`: the job for `path`, already running (then `interactive` and `createZip` are its
+    // own), or null to start one.
+    void RunJob(const QString& path, bool interactive, bool createZip,
+                std::unique_ptr<JobRun> started = nullptr);
 
     ShellServices m_services;
     bool m_nShowZipInExplorer = true;
