@@ -53,7 +53,8 @@ median_row() {
     local size=-
     [ -z "$4" ] || size=$(stat -c %s "$4")
     sort -n "$2" | sed -n "$(((runs + 1) / 2))p" | awk -v label="$1" -v bytes="$3" -v size="$size" '{
-        printf "| %s | %.2f | %.1f | %.2f | %d | %s | %s |\n", label, $1, bytes / 1048576 / $1, $3, $2 / 1024, size, $4 }'
+        rate = $1 > 0 ? sprintf("%.1f", bytes / 1048576 / $1) : "-"  # a run shorter than the timer step
+        printf "| %s | %.2f | %s | %.2f | %d | %s | %s |\n", label, $1, rate, $3, $2 / 1024, size, $4 }'
 }
 
 # task NAME BYTES then, for each tool, four words: LABEL CLEAN COMMAND ARCHIVE_WRITTEN.
@@ -151,7 +152,7 @@ unpack_task() {
     fi
     task "$name" "$bytes" "${rows[@]}"
 }
-wanted click && unpack_task "Unpack click.zip by double-click" "$click_bytes" click.zip click ark
+wanted click && unpack_task "Unpack click.zip (five headers)" "$click_bytes" click.zip click ark
 if wanted unpack; then
     unpack_task "Unpack include.zip" "$include_bytes" include.zip include
     unpack_task "Unpack big.zip" "$big_bytes" big.zip big.bin
