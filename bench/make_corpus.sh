@@ -13,6 +13,8 @@
 #             box, so every tool unpacks the same tree without an error
 #   empty.zip 1,000,000 empty entries in 1,000 folders (Python's zipfile): what unpacking holds
 #             per entry
+#   click/    five headers of /usr/include, about 150 KB: the small archive a double-click opens
+#             most often, where the program's own start and end are most of the time
 #
 # usage: bench/make_corpus.sh FOLDER
 set -euo pipefail
@@ -44,6 +46,12 @@ for folder in range(100):
             out.write(b"x")
 PY
     mv "$corpus/small.partial" "$corpus/small"
+fi
+if [ ! -d "$corpus/click" ]; then
+    mkdir -p "$corpus/click.partial"
+    cp /usr/include/stdio.h /usr/include/stdlib.h /usr/include/string.h /usr/include/math.h \
+        /usr/include/unistd.h "$corpus/click.partial/"
+    mv "$corpus/click.partial" "$corpus/click"
 fi
 if [ ! -d "$corpus/links" ]; then
     cp -a /usr/include "$corpus/links.partial"

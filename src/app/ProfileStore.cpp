@@ -22,8 +22,7 @@ QString ProfileStore::GetProfileString(const QString& section, const QString& en
 
 void ProfileStore::WriteProfileString(const QString& section, const QString& entry,
                                       const QString& value) {
-    m_settings.setValue(KeyOf(section, entry), value);
-    m_settings.sync();
+    Write(KeyOf(section, entry), value);
 }
 
 QByteArray ProfileStore::GetProfileBinary(const QString& section, const QString& entry) {
@@ -34,7 +33,16 @@ QByteArray ProfileStore::GetProfileBinary(const QString& section, const QString&
 
 void ProfileStore::WriteProfileBinary(const QString& section, const QString& entry,
                                       const QByteArray& value) {
-    m_settings.setValue(KeyOf(section, entry), value);
+    Write(KeyOf(section, entry), value);
+}
+
+// Qt writes the file anew at every sync, after flushing a lock file and the file itself to the
+// disk: some 10 to 30 ms each on a busy disk, three times as the main window closes. A value the
+// file already holds is not written again.
+void ProfileStore::Write(const QString& key, const QVariant& value) {
+    const QVariant stored = m_settings.value(key);
+    if (stored.typeId() == value.typeId() && stored == value) return;
+    m_settings.setValue(key, value);
     m_settings.sync();
 }
 

@@ -24,6 +24,8 @@ public:
     void WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value);
 
 private:
+    void Write(const QString& key, const QVariant& value);
+
     QSettings m_settings;
 };
 

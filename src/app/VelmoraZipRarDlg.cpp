@@ -289,7 +289,7 @@ void CVelmoraZipRarDlg::OnTaskbarButtonCreated() {
 }
 
 void CVelmoraZipRarDlg::OnStartPendingJob() {
-    RunJob(m_strPendingPath, false, m_bPendingCreateZip);
+    RunJob(m_strPendingPath, false, m_bPendingCreateZip, std::move(m_pendingRun));
     reject();  // whatever happened, the program ends with the job
 }
 
@@ -346,11 +346,15 @@ void CVelmoraZipRarDlg::RunDroppedJobs(const QList<QUrl>& urls) {
     for (const DroppedJob& job : jobs) RunJob(job.path, true, job.createZip);
 }
 
-void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip) {
-    CVelmoraCompact window(*this, m_services.jobs, this);
-    window.Job().sourcePath = path.toStdString();
-    window.Job().interactive = interactive;
-    window.Job().createZip = createZip;
+void CVelmoraZipRarDlg::RunJob(const QString& path, bool interactive, bool createZip,
+                               std::unique_ptr<JobRun> started) {
+    const bool running = started != nullptr;
+    CVelmoraCompact window(*this, m_services.jobs, this, std::move(started));
+    if (!running) {
+        window.Job().sourcePath = path.toStdString();
+        window.Job().interactive = interactive;
+        window.Job().createZip = createZip;
+    }
     window.DoModal();
 }
 

@@ -18,6 +18,7 @@
 #include "app/CaptionGroupBox.h"
 #include "app/ShellServices.h"
 #include "app/WindowPlacement.h"
+#include "jobs/JobRun.h"
 
 namespace tarnwick {
 
@@ -39,6 +40,8 @@ public:
     QString m_strPendingPath;
     // The pending path is a file or folder to pack ("--create-zip"), not an archive to unpack.
     bool m_bPendingCreateZip = false;
+    // The pending path's job when it was started before this window was made; null otherwise.
+    std::unique_ptr<JobRun> m_pendingRun;
 
 protected:
     bool event(QEvent* event) override;
@@ -67,7 +70,10 @@ private:
 
     Choosers& CurrentChoosers();
     void RunCommand(const QString& path, const QString& noPathMessage, bool createZip);
-    void RunJob(const QString& path, bool interactive, bool createZip);
+    // `started`: the job for `path`, already running (then `interactive` and `createZip` are its
+    // own), or null to start one.
+    void RunJob(const QString& path, bool interactive, bool createZip,
+                std::unique_ptr<JobRun> started = nullptr);
     void RunDroppedJobs(const QList<QUrl>& urls);
 
     ShellServices m_services;

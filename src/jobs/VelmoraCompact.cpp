@@ -28,8 +28,17 @@ QString NoticeLines(const JobState& job) {
 
 }  // namespace
 
-CVelmoraCompact::CVelmoraCompact(JobHost& host, const JobServices& services, QWidget* parent)
-    : QDialog(parent), m_host(host), m_services(services), m_sink(m_job, m_gate, *this) {
+CVelmoraCompact::CVelmoraCompact(JobHost& host, const JobServices& services, QWidget* parent,
+                                 std::unique_ptr<JobRun> started)
+    : QDialog(parent),
+      m_host(host),
+      m_services(services),
+      m_headStart(started != nullptr),
+      m_run(started ? std::move(started) : std::make_unique<JobRun>()),
+      m_job(m_run->job),
+      m_sink(m_run->sink),
+      m_worker(m_run->worker) {
+    if (!m_headStart) m_sink.AttachTo(*this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
@@ -154,6 +163,13 @@ void CVelmoraCompact::OnStartZip() {
 }
 
 void CVelmoraCompact::OnStartUnpack() {
+    if (m_headStart) {
+        // The worker runs already: what it reported so far arrives now, in order.
+        m_headStart = false;
+        setWindowTitle(QStringLiteral("Unpacking"));
+        m_sink.AttachTo(*this);
+        return;
+    }
     const std::string ext = ExtensionOf(m_job.sourcePath);
     ResetJobState(m_job);
     if (ext == "zip") {

@@ -2,28 +2,31 @@
 // The work window: runs one job from start to end with a progress bar, the source's name and a
 // Cancel button. It picks the worker, counts a create job's size, turns every close request into
 // a cancel request, and closes only when the job is over (completion, refusal, or a cancelled
-// count or password prompt).
+// count or password prompt). It may take over a job already started (JobRun.h), which it then
+// shows as if it had started it.
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <memory>
+
+#include "jobs/JobRun.h"
 #include "jobs/JobServices.h"
-#include "jobs/JobState.h"
-#include "jobs/ProgressGate.h"
-#include "jobs/QueuedJobSink.h"
-#include "jobs/WorkerThread.h"
 
 namespace tarnwick {
 
 class CVelmoraCompact : public QDialog {
     Q_OBJECT
 public:
-    CVelmoraCompact(JobHost& host, const JobServices& services, QWidget* parent);
+    // `started`: a job whose worker already runs (StartUnpackEarly), or null.
+    CVelmoraCompact(JobHost& host, const JobServices& services, QWidget* parent,
+                    std::unique_ptr<JobRun> started = nullptr);
     ~CVelmoraCompact() override;
 
-    // The launcher sets sourcePath, interactive and createZip here before DoModal.
+    // The launcher sets sourcePath, interactive and createZip here before DoModal, unless the
+    // window took over a job already started.
     JobState& Job() { return m_job; }
 
     // Runs the window until the job is over.
@@ -65,11 +68,11 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_closed = false;
 
-    // Declared in this order so the worker thread is joined before the sink and the job go.
-    JobState m_job;
-    ProgressGate m_gate;
-    QueuedJobSink m_sink;
-    WorkerThread m_worker;
+    bool m_headStart;  // the job was started before this window: its first start only attaches
+    std::unique_ptr<JobRun> m_run;
+    JobState& m_job;
+    QueuedJobSink& m_sink;
+    WorkerThread& m_worker;
 };
 
 }  // namespace tarnwick

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "app/ProfileStore.h"
 #include "app/WindowPlacement.h"
 
@@ -47,6 +49,28 @@ TEST_F(Settings, CheckBoxValuesAreWrittenAsTrueOrFalse) {
     // The values live in the user's configuration folder under the company key and section.
     QSettings file(ConfigFile(), QSettings::NativeFormat);
     EXPECT_EQ(file.value("Tarnwick2/ShowResultInExplorer").toString(), "TRUE");
+}
+
+// The file is replaced at every write (a new file renamed over it), so its inode tells a write.
+ino_t InodeOf(const QString& path) {
+    struct stat status {};
+    return stat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(Settings, AValueTheFileHoldsIsNotWrittenAgain) {
+    const QByteArray placement = WindowPlacement{}.ToBytes();
+    m_store->WriteProfileString(kSettingsSection, "ShowInExplorer", "TRUE");
+    m_store->WriteProfileBinary(kSettingsSection, "WP", placement);
+    const ino_t written = InodeOf(ConfigFile());
+    ASSERT_NE(written, 0u);
+    m_store->WriteProfileString(kSettingsSection, "ShowInExplorer", "TRUE");
+    m_store->WriteProfileBinary(kSettingsSection, "WP", placement);
+    EXPECT_EQ(InodeOf(ConfigFile()), written);
+    // a value that differs is written at once, as before
+    m_store->WriteProfileString(kSettingsSection, "ShowInExplorer", "FALSE");
+    EXPECT_NE(InodeOf(ConfigFile()), written);
+    QSettings file(ConfigFile(), QSettings::NativeFormat);
+    EXPECT_EQ(file.value("Tarnwick2/ShowInExplorer").toString(), "FALSE");
 }
 
 TEST_F(Settings, PlacementRoundTripsAs44LittleEndianBytes) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "jobs/JobEvents.h"
+#include "jobs/JobRun.h"
 #include "jobs/PathRules.h"
 #include "jobs/VelmoraCompact.h"
 #include "support/GuiTestApp.h"
@@ -53,13 +54,18 @@ protected:
         };
     }
 
-    // Runs one job the way the main window does and returns its final title.
+    // Runs one job the way the main window does and returns its final title. `started`: the job
+    // already running, as a double-click starts it.
     QString Run(const std::string& source, bool interactive, bool createZip,
-                const std::function<void(CVelmoraCompact&)>& whileOpen = {}) {
-        CVelmoraCompact window(m_host, m_services, nullptr);
-        window.Job().sourcePath = source;
-        window.Job().interactive = interactive;
-        window.Job().createZip = createZip;
+                const std::function<void(CVelmoraCompact&)>& whileOpen = {},
+                std::unique_ptr<JobRun> started = nullptr) {
+        const bool running = started != nullptr;
+        CVelmoraCompact window(m_host, m_services, nullptr, std::move(started));
+        if (!running) {
+            window.Job().sourcePath = source;
+            window.Job().interactive = interactive;
+            window.Job().createZip = createZip;
+        }
         QTimer poke;
         if (whileOpen) {
             QObject::connect(&poke, &QTimer::timeout, [&] { whileOpen(window); });
@@ -360,6 +366,62 @@ TEST_F(WorkWindow, CreateJobStartsWithTheCountedSizeAndTheSourceParent) {
     Run(source.string(), true, true);
     EXPECT_EQ(seen.totalBytes, 123);
     EXPECT_EQ(seen.sourceParentPath, m_folder.path().toStdString());
+}
+
+TEST_F(WorkWindow, AJobStartedBeforeTheWindowEndsAsIfTheWindowHadStartedIt) {
+    m_unpack = [](JobState& job, JobSink& sink) {
+        job.totalBytes = 200;
+        for (int step : {50, 150}) {
+            job.bytesDone += step;
+            sink.ReportProgress();
+        }
+        job.resultPath = "/out/first.txt";
+        sink.Post(job.password.empty() && job.sourcePath == "/in/locked.zip" ? UWM_NEED_PASSWORD
+                                                                             : UWM_JOB_DONE);
+    };
+    m_host.showResult = true;
+    for (const char* source : {"/in/a.zip", "/in/B.RAR", "/in/locked.zip"}) {
+        SCOPED_TRACE(source);
+        m_log.runs.clear();
+        m_reveal.revealed.clear();
+        m_host.taskbar.values.clear();
+        m_prompt = {};
+        m_prompt.answers = {{true, "secret"}};
+        auto started = StartUnpackEarly(source, m_services.workers);
+        ASSERT_NE(started, nullptr);
+        started->worker.Join();  // all it reports waits for the window
+        EXPECT_EQ(Run(source, false, false, {}, std::move(started)), "Unpacking");
+        EXPECT_EQ(m_finalBar, 100);
+        EXPECT_EQ(m_host.taskbar.values, (std::vector<int>{100, -1}));
+        EXPECT_EQ(m_reveal.revealed, std::vector<std::string>{"/out/first.txt"});
+        const std::string worker = ExtensionOf(source) == "rar" ? "rar" : "zip";
+        const bool locked = std::string(source) == "/in/locked.zip";
+        // the password prompt's second run is the window's own
+        const std::vector<std::string> runs(locked ? 2 : 1, worker);
+        EXPECT_EQ(m_log.runs, runs);
+        EXPECT_EQ(m_prompt.rejectedWhenAsked.size(), locked ? 1u : 0u);
+    }
+    // the window refuses other files itself, so nothing starts early for them
+    EXPECT_EQ(StartUnpackEarly("/in/data.7z", m_services.workers), nullptr);
+}
+
+TEST_F(WorkWindow, CancelStopsAJobStartedBeforeTheWindow) {
+    m_unpack = [](JobState& job, JobSink& sink) {
+        RunUntilCancelled(job);
+        job.errors.push_back("Operation aborted");
+        sink.Post(UWM_JOB_DONE);
+    };
+    m_messages.shown.clear();
+    Run(
+        "/in/a.zip", false, false,
+        [](CVelmoraCompact& w) {
+            for (auto* button : w.findChildren<QPushButton*>()) {
+                if (button->text() == "Cancel" && w.windowTitle() == "Unpacking") button->click();
+            }
+        },
+        StartUnpackEarly("/in/a.zip", m_services.workers));
+    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_reveal.revealed.empty());
 }
 
 TEST_F(WorkWindow, PasswordLoopAsksAgainWithTheWrongPasswordWording) {
