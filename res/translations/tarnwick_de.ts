@@ -489,6 +489,12 @@ FEHLER: Das Archiv %s konnte nicht bis zum Ende gelesen werden
         <source>%1: The archive is either in unknown format or damaged</source>
         <translation>%1: Das Archiv hat ein unbekanntes Format oder ist beschädigt</translation>
     </message>
+    <message>
+        <source>
+%-20s - more data than its header declares</source>
+        <translation>
+%-20s - mehr Daten, als sein Kopf angibt</translation>
+    </message>
 </context>
 <context>
     <name>SetAside</name>

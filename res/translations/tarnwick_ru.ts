@@ -490,6 +490,12 @@ ERROR: The archive %s could not be read to the end
         <source>%1: The archive is either in unknown format or damaged</source>
         <translation>%1: архив имеет неизвестный формат или повреждён</translation>
     </message>
+    <message>
+        <source>
+%-20s - more data than its header declares</source>
+        <translation>
+%-20s - больше данных, чем указано в заголовке</translation>
+    </message>
 </context>
 <context>
     <name>SetAside</name>

@@ -30,9 +30,10 @@ enum class EngineOutcome {
     Unsupported,           // a method, version or feature the library cannot unpack
     PasswordNeeded,        // encrypted data and no password
     OutOfMemory,
-    ReadFailed,      // reading a volume failed
-    VolumeCutShort,  // a volume ends before the data its headers promise
-    Stalled,         // the library made no progress within the time allowed
+    ReadFailed,            // reading a volume failed
+    VolumeCutShort,        // a volume ends before the data its headers promise
+    DataPastDeclaredSize,  // an entry holds more data than its header declares
+    Stalled,               // the library made no progress within the time allowed
     EngineLost,  // the engine's process ended without an answer: a crash, its memory limit, a kill
 };
 

@@ -34,6 +34,8 @@ constexpr std::array kReports = {
     // the damaged volume is named, not the entry: that volume is the file to fetch again
     OutcomeReport{VolumeCutShort, RarMessage::CorruptArchive, VolumePath, RarExitCode::Warning,
                   NextEntry},
+    OutcomeReport{DataPastDeclaredSize, RarMessage::MoreDataThanDeclared, EntryName,
+                  RarExitCode::CrcError, NextEntry},
     OutcomeReport{Stalled, RarMessage::NotReadToEnd, VolumePath, RarExitCode::FatalError, EndWalk},
     OutcomeReport{EngineLost, RarMessage::NotReadToEnd, VolumePath, RarExitCode::FatalError,
                   EndWalk},

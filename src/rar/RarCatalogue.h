@@ -54,11 +54,13 @@ enum class RarMessage {
     DifferentSets,
     ReconstructionImpossible,
     // ours, not the RAR tools': an entry whose cipher (RAR 2.0 and older) we cannot read, an
-    // archive in the format before RAR 1.5, and an archive whose engine was lost or stuck before
-    // its end (which says nothing of the archive itself)
+    // archive in the format before RAR 1.5, an archive whose engine was lost or stuck before
+    // its end (which says nothing of the archive itself), and an entry that holds more data than
+    // its header declares
     OldEncryptionUnsupported,
     OldFormatUnsupported,
     NotReadToEnd,
+    MoreDataThanDeclared,
     // dropped
     CorruptDataHeaderIgnored,
     UnknownDataHeaderIgnored,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "rar/crypto/RarKeys.h"
 
@@ -51,6 +52,16 @@ bool RarStoredReader::OpenVolume() {
     return m_fd >= 0;
 }
 
+bool RarStoredReader::HoldsMoreThanDeclared() const {
+    std::int64_t stored = 0;
+    for (const StoredPiece& piece : m_entry->pieces) stored += piece.size;
+    constexpr auto kBlock = static_cast<std::int64_t>(kCipherBlock);
+    const std::int64_t declared = m_entry->entry.size;
+    if (declared > std::numeric_limits<std::int64_t>::max() - kBlock) return false;
+    const bool encrypted = m_entry->cipher != StoredCipher::None;
+    return stored > (encrypted ? (declared + kBlock - 1) / kBlock * kBlock : declared);
+}
+
 EngineOutcome RarStoredReader::Verdict() {
     m_ended = true;
     const bool keyed = !m_entry->hashKey.empty();
@@ -69,7 +80,11 @@ EngineOutcome RarStoredReader::Verdict() {
 EngineOutcome RarStoredReader::ReadData(std::span<char> buffer, std::size_t& got) {
     got = 0;
     if (!m_entry || m_ended) return EngineOutcome::Ok;
-    if (m_plainLeft == 0) return Verdict();
+    if (m_plainLeft == 0) {
+        if (!HoldsMoreThanDeclared()) return Verdict();
+        m_ended = true;
+        return EngineOutcome::DataPastDeclaredSize;
+    }
     // encrypted without a key: the run asks for the password before it reads
     if (m_entry->cipher != StoredCipher::None && !m_cipher) return EngineOutcome::PasswordNeeded;
     while (m_piece < m_entry->pieces.size() && m_pieceDone == m_entry->pieces[m_piece].size) {

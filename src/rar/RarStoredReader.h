@@ -32,6 +32,9 @@ private:
     // Opens the volume of the current piece, unless it is open already; false when it cannot be.
     bool OpenVolume();
     EngineOutcome Verdict();
+    // The entry's slices hold more than its declared size (and, encrypted, the padding of its
+    // last cipher block): data past the size the free-space check counted, never handed out.
+    bool HoldsMoreThanDeclared() const;
 
     VolumeSet m_set;
     std::vector<StoredEntry> m_entries;

@@ -82,7 +82,7 @@ std::vector<SampleRow> Rows() {
         {"Rar5EntryHoldingMoreThanItDeclaresIsAnErrorAndWritesNothingPastIt",
          "rar5-declares-1k-holds-8m.rar",
          {},
-         {"big.bin              - CRC failed"},
+         {"big.bin              - more data than its header declares"},
          {},
          [](const JobState& job) { EXPECT_LE(job.bytesDone, 1024); }},
         {"ZipLocalSizeOf8GiBIsNoLicenceBeyondTheCentral64MiB",
