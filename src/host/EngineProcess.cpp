@@ -194,8 +194,8 @@ EngineProcess::Wait EngineProcess::NextFrame(Frame& frame) {
         const Parse parse = TakeFrame(frame);
         if (parse == Parse::Invalid) return Wait::Lost;
         if (parse == Parse::Frame) {
+            // asking for input or bytes is not progress: a host that only asks still stalls
             if (frame.kind == wire::Reply::NeedInput) {
-                // asking for input is not progress: a host that only asks still stalls
                 if (!frame.payload.empty() || !SendInput()) return Wait::Lost;
             } else if (frame.kind == wire::Reply::NeedBytes) {
                 if (!SendBytes(frame.payload)) return Wait::Lost;
