@@ -37,9 +37,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// An engine whose entries hold no data, for the fakes below.
+class EngineWithoutData : public Engine {
+public:
+    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
+        got = 0;
+        return EngineOutcome::Ok;
+    }
+    std::string CurrentVolume() const override { return {}; }
+};
+
 // Each fake misbehaves on its first call, as a library does inside a hostile archive; it is
 // given the set it was opened with, whose archive lies in the job's destination.
-class FakeEngine : public Engine {
+class FakeEngine : public EngineWithoutData {
 public:
     using Behaviour = void (*)(const EngineSource& set);
     FakeEngine(Behaviour behaviour, const EngineSource& set) : m_behaviour(behaviour), m_set(set) {}
@@ -50,11 +60,6 @@ public:
         entry.name = "the fake came back";  // a job that writes this entry has failed the test
         return EngineOutcome::Ok;
     }
-    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
-        got = 0;
-        return EngineOutcome::Ok;
-    }
-    std::string CurrentVolume() const override { return {}; }
 
 private:
     Behaviour m_behaviour;
@@ -135,7 +140,7 @@ void StartAProcess(const EngineSource&) {
 }
 
 // Names its one entry by what the host's standard input gave it.
-class StandardInputEngine : public Engine {
+class StandardInputEngine : public EngineWithoutData {
 public:
     EngineOutcome NextEntry(EngineEntry& entry) override {
         if (m_done) return EngineOutcome::EndOfArchive;
@@ -145,11 +150,6 @@ public:
         entry.name = "standard input gave " + std::to_string(got);
         return EngineOutcome::Ok;
     }
-    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
-        got = 0;
-        return EngineOutcome::Ok;
-    }
-    std::string CurrentVolume() const override { return {}; }
 
 private:
     bool m_done = false;
@@ -161,17 +161,12 @@ const bool kStandardInputEngineRegistered =
     RegisterEngine("test-standard-input", OpenStandardInputEngine);
 
 // Takes its time over the first entry, so that the host can be looked at while it serves.
-class LingeringEngine : public Engine {
+class LingeringEngine : public EngineWithoutData {
 public:
     EngineOutcome NextEntry(EngineEntry&) override {
         std::this_thread::sleep_for(1500ms);
         return EngineOutcome::EndOfArchive;
     }
-    EngineOutcome ReadData(std::span<char>, std::size_t& got) override {
-        got = 0;
-        return EngineOutcome::Ok;
-    }
-    std::string CurrentVolume() const override { return {}; }
 };
 std::unique_ptr<Engine> OpenLingeringEngine(const EngineSource&) {
     return std::make_unique<LingeringEngine>();
