@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "host/SanitizerBuild.h"
-#include "zip/UnpackRun.h"
+#include "zip/RecordedZipJob.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -49,7 +49,7 @@ TEST(DecoderMemoryTest, AnLzmaDictionaryLargerThanItsContentFitsInASmallAddressS
         const rlim_t limit = AddressSpaceInUse() + (rlim_t(256) << 20);
         const rlimit space{limit, limit};
         if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(2);
-        const auto run = Unpack("lzma-4gib-dictionary.zip", temp.Path());
+        const auto run = UnpackFixture("lzma-4gib-dictionary.zip", temp.Path());
         for (const auto& error : run->job.errors) std::fprintf(stderr, "%s\n", error.c_str());
         ::_exit(run->job.errors.empty() ? 0 : 1);
     }

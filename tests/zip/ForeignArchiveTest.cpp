@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "zip/HandMadeZip.h"
-#include "zip/UnpackRun.h"
+#include "zip/RecordedZipJob.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -31,7 +31,7 @@ class UnpacksForeignArchive : public ::testing::TestWithParam<ContentCase> {};
 TEST_P(UnpacksForeignArchive, WithoutErrors) {
     const auto& param = GetParam();
     TempFolder folder;
-    const auto run = Unpack(param.archive, folder.Path());
+    const auto run = UnpackFixture(param.archive, folder.Path());
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
     EXPECT_EQ(UnpackedFiles(folder.Path(), param.archive), param.files);
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnpackZipWorker, RefusesEntriesThatShareTheirDataBeforeWritingAnything) {
     TempFolder folder;
-    const auto run = Unpack("overlap.zip", folder.Path());
+    const auto run = UnpackFixture("overlap.zip", folder.Path());
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_EQ(run->job.errors, std::vector<std::string>{"Damaged or not a zip file."});
     EXPECT_EQ(NamesIn(folder.Path()), std::set<std::string>{"overlap.zip"});
@@ -102,7 +102,7 @@ TEST(UnpackZipWorker, RefusesEntriesThatShareTheirDataBeforeWritingAnything) {
 
 TEST(UnpackZipWorker, TakesTheModificationTimeFromTheMostExactField) {
     TempFolder folder;
-    const auto run = Unpack("timestamps.zip", folder.Path());
+    const auto run = UnpackFixture("timestamps.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     const auto seconds = [&](const char* name) {
         struct stat info {};
@@ -178,7 +178,7 @@ TEST_P(HandMadeEntryTest, DecodesOrNamesTheFault) {
     if (param.truncate) data = Shortened(data);
     TempFolder folder;
     WriteFile(folder / "made.zip", HandMadeZip({"made.txt", param.method, data, content}));
-    UnpackRun run;
+    RecordedZipJob run;
     run.job.sourcePath = (folder / "made.zip").string();
     UnpackZipWorker(run.job, run.sink);
 

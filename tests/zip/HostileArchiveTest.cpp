@@ -4,7 +4,7 @@
 
 #include "support/CancellingSink.h"
 #include "support/TestTrash.h"
-#include "zip/UnpackRun.h"
+#include "zip/RecordedZipJob.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -30,7 +30,7 @@ TEST_P(HostileArchive, WritesNothingOutsideTheDestination) {
     const fs::path absoluteTarget = "/tmp/tarnwick-absolute-entry.txt";
     fs::remove(absoluteTarget);
 
-    const auto run = Unpack(param.archive, dest);
+    const auto run = UnpackFixture(param.archive, dest);
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     ASSERT_EQ(run->job.errors.size(), 1u);
     EXPECT_EQ(run->job.errors[0].rfind(param.error, 0), 0u) << run->job.errors[0];
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostileArchive, AbsoluteNameLandsBelowTheDestination) {
     TempFolder folder;
     fs::remove("/tmp/tarnwick-absolute-entry.txt");
-    const auto run = Unpack("absolute.zip", folder.Path());
+    const auto run = UnpackFixture("absolute.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_EQ(ReadFile(folder / "tmp/tarnwick-absolute-entry.txt"), "absolute\n");
     EXPECT_FALSE(fs::exists("/tmp/tarnwick-absolute-entry.txt"));
@@ -74,7 +74,7 @@ TEST(HostileArchive, MovesALinkAtTheTargetToTheTrashInsteadOfWritingThroughIt) {
     fs::create_directories(root / "dest");
     fs::create_directories(root / "outside");
     fs::create_symlink(root / "outside/victim.txt", root / "dest/linkfile");
-    const auto run = Unpack("over-link.zip", root / "dest");
+    const auto run = UnpackFixture("over-link.zip", root / "dest");
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_FALSE(fs::is_symlink(root / "dest/linkfile"));
     EXPECT_EQ(ReadFile(root / "dest/linkfile"), "replaced\n");
@@ -84,7 +84,7 @@ TEST(HostileArchive, MovesALinkAtTheTargetToTheTrashInsteadOfWritingThroughIt) {
 
 TEST(HostileArchive, DropsSetIdBits) {
     TempFolder folder;
-    Unpack("special.zip", folder.Path());
+    UnpackFixture("special.zip", folder.Path());
     struct stat info {};
     ASSERT_EQ(::stat((folder / "setuid.sh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & (S_ISUID | S_ISGID | S_ISVTX), 0u);

@@ -12,7 +12,7 @@
 #include "host/EngineProcess.h"
 #include "host/EngineStream.h"
 #include "zip/LibarchiveZipStream.h"
-#include "zip/UnpackRun.h"
+#include "zip/RecordedZipJob.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(PpmdEngine, AllEntriesOfAnArchiveShareOneHost) {
     TempFolder folder;
-    const auto run = Unpack("7z-ppmd.zip", folder.Path());
+    const auto run = UnpackFixture("7z-ppmd.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
     EXPECT_EQ(ReadFile(folder / "sub/repeats.bin"), ReadFile(Fixture("payload/sub/repeats.bin")));
@@ -71,7 +71,7 @@ EngineOutcome DecodeWithAllowance(std::uint64_t allowance, std::string& content)
 
 TEST_F(PpmdEngine, HostHasRoomForTheDeclaredModelAndNoMore) {
     TempFolder folder;
-    const auto run = Unpack("ppmd-model-256m.zip", folder.Path());
+    const auto run = UnpackFixture("ppmd-model-256m.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty()) << run->job.errors.front();
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "support/TestTrash.h"
-#include "zip/UnpackRun.h"
+#include "zip/RecordedZipJob.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -34,7 +34,7 @@ class UnpacksByteIdentical : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(UnpacksByteIdentical, FromEveryTool) {
     const auto& param = GetParam();
     TempFolder folder;
-    const auto run = Unpack(param.archive, folder.Path(), param.password);
+    const auto run = UnpackFixture(param.archive, folder.Path(), param.password);
     const auto expected = FilesBelow(Fixture("payload"));
 
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
@@ -78,7 +78,7 @@ TEST(UnpackZipWorker, DecodesNamesFromTheirEncoding) {
     for (const auto& c : {NameCase{"cp437.zip", "caf\u00e9.txt", "cp437 name\n"},
                           NameCase{"utf8.zip", "na\u00efve/\u65e5\u672c.txt", "utf-8 name\n"}}) {
         TempFolder folder;
-        const auto run = Unpack(c.archive, folder.Path());
+        const auto run = UnpackFixture(c.archive, folder.Path());
         EXPECT_TRUE(run->job.errors.empty()) << c.archive;
         EXPECT_EQ(UnpackedFiles(folder.Path(), c.archive),
                   (std::map<std::string, std::string>{{c.name, c.content}}))
@@ -99,7 +99,7 @@ TEST(UnpackZipWorker, NamesFromUnixHostsAreTheirBytes) {
                                     {"run.sh", "#!/bin/sh\n"}}},
                           NameCase{"dos-backslash.zip", {{"dir/file.txt", "in a folder\n"}}}}) {
         TempFolder folder;
-        const auto run = Unpack(c.archive, folder.Path());
+        const auto run = UnpackFixture(c.archive, folder.Path());
         EXPECT_TRUE(run->job.errors.empty()) << c.archive;
         EXPECT_EQ(UnpackedFiles(folder.Path(), c.archive), c.files) << c.archive;
     }
@@ -107,7 +107,7 @@ TEST(UnpackZipWorker, NamesFromUnixHostsAreTheirBytes) {
 
 TEST(UnpackZipWorker, RestoresPermissionBitsFromUnixHosts) {
     TempFolder folder;
-    const auto run = Unpack("infozip-unix.zip", folder.Path());
+    const auto run = UnpackFixture("infozip-unix.zip", folder.Path());
     ASSERT_TRUE(run->job.errors.empty()) << run->job.errors.front();
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -128,7 +128,7 @@ class UnpackFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(UnpackFailure, EndsWithItsMessageAndText) {
     const auto& param = GetParam();
     TempFolder folder;
-    const auto run = Unpack(param.archive, folder.Path(), param.password);
+    const auto run = UnpackFixture(param.archive, folder.Path(), param.password);
 
     EXPECT_EQ(run->sink.messages, std::vector<MessageId>{param.message});
     if (std::string(param.error).empty()) {
@@ -176,7 +176,7 @@ TEST(UnpackZipWorker, ArchivesWithNoFileWriteNoFileAndSucceed) {
                  {"folders-only.zip", {"folders-only.zip", "a"}}};
     for (const auto& [archive, names] : cases) {
         TempFolder folder;
-        const auto run = Unpack(archive, folder.Path());
+        const auto run = UnpackFixture(archive, folder.Path());
         EXPECT_EQ(run->sink.messages, std::vector<MessageId>{UWM_JOB_DONE}) << archive;
         EXPECT_TRUE(run->job.errors.empty()) << archive;
         EXPECT_TRUE(run->job.resultPath.empty()) << archive;
@@ -185,21 +185,21 @@ TEST(UnpackZipWorker, ArchivesWithNoFileWriteNoFileAndSucceed) {
         EXPECT_EQ(NamesIn(folder.Path()), names);
     }
     TempFolder folder;
-    Unpack("folders-only.zip", folder.Path());
+    UnpackFixture("folders-only.zip", folder.Path());
     EXPECT_TRUE(fs::is_directory(folder / "a/b"));
 }
 
 TEST(UnpackZipWorker, CorruptEntryKeepsTheOlderFileOfItsName) {
     TempFolder folder;
     WriteFile(folder / "bad.txt", "older");
-    const auto run = Unpack("crc.zip", folder.Path());
+    const auto run = UnpackFixture("crc.zip", folder.Path());
     EXPECT_EQ(ReadFile(folder / "bad.txt"), "older");
     EXPECT_TRUE(run->job.currentOutputPath.empty());
 }
 
 TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
     TempFolder folder;
-    const auto run = Unpack("unknown-method.zip", folder.Path());
+    const auto run = UnpackFixture("unknown-method.zip", folder.Path());
     EXPECT_EQ(UnpackedFiles(folder.Path(), "unknown-method.zip"),
               (std::map<std::string, std::string>{{"plain.txt", "stored data\n"}}));
     // The declined entry counts in the total, so the bar stops short.
@@ -210,7 +210,7 @@ TEST(UnpackZipWorker, UnsupportedMethodStillUnpacksTheRest) {
 
 TEST(UnpackZipWorker, MissingArchiveNamesTheFile) {
     TempFolder folder;
-    UnpackRun run;
+    RecordedZipJob run;
     run.job.sourcePath = (folder / "gone.zip").string();
     UnpackZipWorker(run.job, run.sink);
     ASSERT_EQ(run.job.errors.size(), 1u);
@@ -219,7 +219,7 @@ TEST(UnpackZipWorker, MissingArchiveNamesTheFile) {
 }
 
 TEST(UnpackZipWorker, EmptySourcePostsDoneAtOnce) {
-    UnpackRun run;
+    RecordedZipJob run;
     UnpackZipWorker(run.job, run.sink);
     EXPECT_EQ(run.sink.messages, std::vector<MessageId>{UWM_JOB_DONE});
     EXPECT_TRUE(run.job.errors.empty());
@@ -227,12 +227,12 @@ TEST(UnpackZipWorker, EmptySourcePostsDoneAtOnce) {
 
 TEST(UnpackZipWorker, PasswordRestartWritesPlainThenBoth) {
     TempFolder folder;
-    const auto first = Unpack("mixed.zip", folder.Path());
+    const auto first = UnpackFixture("mixed.zip", folder.Path());
     EXPECT_EQ(first->LastMessage(), UWM_NEED_PASSWORD);
     EXPECT_EQ(UnpackedFiles(folder.Path(), "mixed.zip"),
               (std::map<std::string, std::string>{{"plain.txt", "plain\n"}}));
 
-    const auto second = Unpack("mixed.zip", folder.Path(), "secret");
+    const auto second = UnpackFixture("mixed.zip", folder.Path(), "secret");
     EXPECT_EQ(second->LastMessage(), UWM_JOB_DONE);
     EXPECT_EQ(
         UnpackedFiles(folder.Path(), "mixed.zip"),
@@ -248,7 +248,7 @@ TEST(UnpackZipWorker, PlainEntriesBeforeThePromptStayAndItsEmptyFoldersGo) {
         SCOPED_TRACE(workers);
         TempFolder folder;
         fs::copy_file(Fixture("mixed-folders.zip"), folder / "mixed-folders.zip");
-        UnpackRun first;
+        RecordedZipJob first;
         first.job.sourcePath = (folder / "mixed-folders.zip").string();
         UnpackZipWorkerWithOutput(first.job, first.sink, {nullptr, {}, workers});
         EXPECT_EQ(first.LastMessage(), UWM_NEED_PASSWORD);
@@ -258,7 +258,7 @@ TEST(UnpackZipWorker, PlainEntriesBeforeThePromptStayAndItsEmptyFoldersGo) {
                                                       {"docs/three.txt", "docs/three.txt\n"}}));
         EXPECT_FALSE(fs::exists(folder / "src"));
 
-        UnpackRun second;
+        RecordedZipJob second;
         second.job.sourcePath = first.job.sourcePath;
         second.job.password = "secret";
         UnpackZipWorkerWithOutput(second.job, second.sink, {nullptr, {}, workers});
@@ -273,7 +273,7 @@ TEST(UnpackZipWorker, ReplacesAReadOnlyFileWithoutAsking) {
     const TestTrash trash(dataHome.Path());
     WriteFile(folder / "text.txt", "old");
     fs::permissions(folder / "text.txt", fs::perms::owner_read);
-    const auto run = Unpack("infozip.zip", folder.Path());
+    const auto run = UnpackFixture("infozip.zip", folder.Path());
     EXPECT_TRUE(run->job.errors.empty());
     EXPECT_EQ(ReadFile(folder / "text.txt"), ReadFile(Fixture("payload/text.txt")));
     EXPECT_EQ(trash.Content(), (std::map<std::string, std::string>{{"text.txt", "old"}}));
@@ -282,7 +282,7 @@ TEST(UnpackZipWorker, ReplacesAReadOnlyFileWithoutAsking) {
 TEST(UnpackZipWorker, CancelDuringTheSizePassWritesNothing) {
     TempFolder folder;
     fs::copy_file(Fixture("infozip.zip"), folder / "infozip.zip");
-    UnpackRun run;
+    RecordedZipJob run;
     run.job.sourcePath = (folder / "infozip.zip").string();
     run.job.cancelRequested = true;
     UnpackZipWorker(run.job, run.sink);

@@ -10,7 +10,7 @@
 
 namespace tarnwick::testing {
 
-struct UnpackRun {
+struct RecordedZipJob {
     JobState job;
     RecordingSink sink{job};
 
@@ -18,10 +18,11 @@ struct UnpackRun {
 };
 
 // Copies the fixture `archive` into `folder` and unpacks it there.
-inline std::unique_ptr<UnpackRun> Unpack(const std::string& archive, const fs::path& folder,
-                                         const std::string& password = "") {
+inline std::unique_ptr<RecordedZipJob> UnpackFixture(const std::string& archive,
+                                                     const fs::path& folder,
+                                                     const std::string& password = "") {
     fs::copy_file(Fixture(archive), folder / archive, fs::copy_options::overwrite_existing);
-    auto run = std::make_unique<UnpackRun>();
+    auto run = std::make_unique<RecordedZipJob>();
     run->job.sourcePath = (folder / archive).string();
     run->job.password = password;
     UnpackZipWorker(run->job, run->sink);
