@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "output/MoveAside.h"
 #include "output/OutputFailure.h"
 #include "output/TakeName.h"
 #include "output/UniqueFd.h"
@@ -27,20 +28,13 @@ SplitPath Split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool HoldsTheSameBytes(const std::string& older, int folder, const std::string& written) {
-    const UniqueFd first(::open(older.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    const UniqueFd second(::openat(folder, written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    return first.Get() >= 0 && second.Get() >= 0 && SameContent(first.Get(), second.Get());
-}
-
 CFileException AsFileException(const OutputError& error) {
     const OutputFailure& failure = error.Failure();
     return CFileException(failure.Action(), failure.path, failure.Reason());
 }
 
-// Moves what lies at `name` out of the way, unless nothing is there any more; a folder cannot
-// be moved. Moved first and looked at after, so a file with the archive's own bytes that is
-// removed again is the one that was looked at.
+// Moves what lies at `name` out of the way (output/MoveAside.h), unless nothing is there any more
+// or it holds the archive's own bytes; a folder cannot be moved.
 std::optional<SetAsideFile> MoveOlder(int folder, const std::string& name,
                                       const std::string& written, const std::string& target,
                                       const TrashSettings& trash) {
@@ -51,18 +45,12 @@ std::optional<SetAsideFile> MoveOlder(int folder, const std::string& name,
     }
     if (S_ISDIR(older.st_mode))
         throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, EISDIR);
-    SetAsideFile moved;
+    const UniqueFd archive(::openat(folder, written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     try {
-        moved = SetAside(folder, name, target, trash);
+        return MoveAside(folder, name, target, trash, archive.Get(), nullptr);
     } catch (const OutputError& error) {
-        if (error.Failure().error == ENOENT) return std::nullopt;
         throw AsFileException(error);
     }
-    if (S_ISREG(older.st_mode) && HoldsTheSameBytes(moved.newPath, folder, written)) {
-        Discard(moved);
-        return std::nullopt;
-    }
-    return moved;
 }
 
 }  // namespace
