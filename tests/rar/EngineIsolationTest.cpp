@@ -328,21 +328,31 @@ std::map<int, std::string> OpenDescriptors(const std::string& pid) {
     return open;
 }
 
+// A RAR archive of one small entry, written into `folder`.
+std::string OneEntryArchive(const TempFolder& folder) {
+    FixtureRecipe recipe;
+    recipe.entries = {{"a.txt", "text"}};
+    return WriteRarFixture(recipe, folder.Path().string(), "a").front();
+}
+
+// Runs the RAR worker with the registered fake `engine` in place of the one its headers choose.
+void UnpackWithEngine(JobState& job, RecordingSink& sink, const char* engine) {
+    const RarEngineKind fake{engine, {.rar15 = true, .rar50 = true}};
+    DriverSettings settings;
+    settings.engineOverride = &fake;
+    UnpackRarWorkerWithSettings(job, sink, settings);
+}
+
 // The host reads its archive from the job: it holds no volume, only its socket and its ring
 // (and standard error for its one line).
 TEST(EngineHostTest, AServingHostHoldsItsSocketAndRingOnly) {
     ASSERT_TRUE(kLingeringEngineRegistered);
     TempFolder folder;
-    FixtureRecipe recipe;
-    recipe.entries = {{"a.txt", "text"}};
-    const std::string archive = WriteRarFixture(recipe, folder.Path().string(), "a").front();
+    const std::string archive = OneEntryArchive(folder);
     JobState job;
     job.sourcePath = archive;
     RecordingSink sink(job);
-    DriverSettings settings;
-    const RarEngineKind fake{"test-linger", {.rar15 = true, .rar50 = true}};
-    settings.engineOverride = &fake;
-    std::thread running([&] { UnpackRarWorkerWithSettings(job, sink, settings); });
+    std::thread running([&] { UnpackWithEngine(job, sink, "test-linger"); });
     std::vector<std::string> hosts;
     for (int tries = 0; hosts.empty() && tries < 100; ++tries) {
         std::this_thread::sleep_for(10ms);
@@ -366,9 +376,7 @@ TEST(EngineHostTest, AServingHostHoldsItsSocketAndRingOnly) {
 TEST(EngineHostTest, TheJobsStandardInputIsNotTheHosts) {
     ASSERT_TRUE(kStandardInputEngineRegistered);
     TempFolder folder;
-    FixtureRecipe recipe;
-    recipe.entries = {{"a.txt", "text"}};
-    const std::string archive = WriteRarFixture(recipe, folder.Path().string(), "a").front();
+    const std::string archive = OneEntryArchive(folder);
     const fs::path notes = folder / "notes.txt";
     std::ofstream(notes) << "a person's notes";
     const int savedInput = ::dup(STDIN_FILENO);
@@ -380,11 +388,8 @@ TEST(EngineHostTest, TheJobsStandardInputIsNotTheHosts) {
     JobState job;
     job.sourcePath = archive;
     RecordingSink sink(job);
-    DriverSettings settings;
-    const RarEngineKind fake{"test-standard-input", {.rar15 = true, .rar50 = true}};
-    settings.engineOverride = &fake;
     SetEngineHostEndObserver(NoteHostEnd);
-    UnpackRarWorkerWithSettings(job, sink, settings);
+    UnpackWithEngine(job, sink, "test-standard-input");
     SetEngineHostEndObserver(nullptr);
     ::dup2(savedInput, STDIN_FILENO);
     ::close(savedInput);
