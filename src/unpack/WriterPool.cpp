@@ -30,8 +30,8 @@ WriterPool::WriterPool(DiskWriter& writer, int lanes,
 
 void WriterPool::Begin(const SourceEntry& entry, const OutputPath& path,
                        const EntryAttributes& attributes) {
-    if (ClashesWithOpenFiles(path)) WaitForEveryLane();
     OpenNames names{HashOf(path.relative), FolderHashes(path.relative)};
+    if (ClashesWithOpenFiles(names)) WaitForEveryLane();
     m_lane = m_lanes[names.file % m_lanes.size()].get();
     m_openFiles.insert(names.file);
     m_openFolders.insert(names.folders.begin(), names.folders.end());
@@ -39,9 +39,9 @@ void WriterPool::Begin(const SourceEntry& entry, const OutputPath& path,
     m_lane->Begin(m_handedOver++, entry, path, attributes);
 }
 
-bool WriterPool::ClashesWithOpenFiles(const OutputPath& path) const {
-    if (m_openFolders.contains(HashOf(path.relative))) return true;
-    for (const std::size_t folder : FolderHashes(path.relative)) {
+bool WriterPool::ClashesWithOpenFiles(const OpenNames& names) const {
+    if (m_openFolders.contains(names.file)) return true;
+    for (const std::size_t folder : names.folders) {
         if (m_openFiles.contains(folder)) return true;
     }
     return false;

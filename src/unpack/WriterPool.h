@@ -44,7 +44,7 @@ private:
         std::size_t file;
         std::vector<std::size_t> folders;
     };
-    bool ClashesWithOpenFiles(const OutputPath& path) const;
+    bool ClashesWithOpenFiles(const OpenNames& names) const;
     void WaitForEveryLane();
     void Keep(Done done);
 
