@@ -79,7 +79,8 @@ void RarEntrySource::ReadEntryHeader(const RarEntryHeader& entry) {
     if (entry.unixMode) m_unixModes[entry.name] = *entry.unixMode;
 }
 
-bool RarEntrySource::StartStoredReader(const VolumeSet& set, const std::string& password) {
+bool RarEntrySource::StartStoredReader(const VolumeSet& set, SourceStart& start,
+                                       const std::string& password) {
     if (m_driver.Settings().engineOverride) return false;
     StoredMap map = MapStoredEntries(set, password, m_driver.job.cancelRequested);
     switch (map.outcome) {
@@ -95,17 +96,32 @@ bool RarEntrySource::StartStoredReader(const VolumeSet& set, const std::string& 
         case StoredMapOutcome::Ok:
             break;
     }
+    std::int64_t hiddenOutput = 0;
     for (const auto& entry : map.entries) {
         ReadEntryHeader(entry.header);
-        // encrypted headers hid the sizes from the survey
-        if (m_info.encryptedHeaders && !entry.header.continuedFromPrevious) {
-            m_driver.job.totalBytes += entry.entry.size;
-        }
+        if (!entry.header.continuedFromPrevious) hiddenOutput += entry.entry.size;
     }
+    // encrypted headers hid the sizes from the survey
+    if (m_info.encryptedHeaders) CountOutput(start, hiddenOutput);
     if (map.passwordCheckedByData) m_driver.PasswordShownByDataOnly();
     NoteContinuedEntry();
     m_engine = std::make_unique<RarStoredReader>(set, std::move(map.entries));
     return true;
+}
+
+void RarEntrySource::CountHiddenOutput(SourceStart& start, const VolumeSet& set) {
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+        for (const auto& entry : set.HeadersOf(i).entries) {
+            if (!entry.continuedFromPrevious && !entry.folder) bytes += entry.unpackedSize;
+        }
+    }
+    CountOutput(start, bytes);
+}
+
+void RarEntrySource::CountOutput(SourceStart& start, std::int64_t bytes) {
+    m_driver.job.totalBytes += bytes;
+    start.CountOutput(bytes);
 }
 
 void RarEntrySource::NoteContinuedEntry() {
@@ -122,14 +138,16 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
     ReadEntryHeaders(set);
     m_encrypted = m_info.encryptedHeaders || !m_encryptedNames.empty();
     m_havePassword = !start.Password().empty();
-    if (StartStoredReader(set, start.Password())) return Outcome::Ok;
+    if (StartStoredReader(set, start, start.Password())) return Outcome::Ok;
+    std::shared_ptr<SourceBytes> bytes = BytesOfFiles(set.volumes);
     if (m_encrypted && m_havePassword) {
-        const auto plain = m_driver.ApplyPassword(set, start.Password(), start);
-        if (!plain) return Outcome::Fatal;
-        set = *plain;
-        // the plain copy shows what encrypted headers hid
-        m_info = m_driver.HeadersOf(set.volumes.front());
+        bytes = m_driver.ApplyPassword(set, start.Password());
+        if (!bytes) return Outcome::Fatal;
+        // the plain headers show what encrypted headers hid
+        const bool sizesWereHidden = m_info.encryptedHeaders;
+        m_info = set.HeadersOf(0);
         ReadEntryHeaders(set);
+        if (sizesWereHidden) CountHiddenOutput(start, set);
     }
     const DriverSettings& settings = m_driver.Settings();
     const RarEngineKind* kind =
@@ -144,15 +162,13 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
         m_driver.ReportMessage(RarMessage::NeedNewerRar, 1, 5);
         return Outcome::Fatal;
     }
-    std::shared_ptr<SourceBytes> bytes = BytesOfFiles(set.volumes);
     if (NeedsJoinedVolumes(kind->traits, m_info, set)) {
-        m_joined = JoinedVolumes::Join(set, m_driver.job.cancelRequested);
+        m_joined = JoinedVolumes::Join(set, bytes, m_driver.job.cancelRequested);
         if (m_driver.job.cancelRequested) {
             m_driver.RecordExitCode(RarExitCode::UserStopped);
             StopRun(RarExitCode::UserStopped);
         }
         // one volume, named as the set's first; its headers read once, handed to the engine
-        // (a set that cannot be joined, behind encrypted headers, goes as it is)
         if (m_joined) {
             set = {{set.volumes.front()}, 0, {ReadRarArchive(*m_joined, 0)}};
             bytes = m_joined;
@@ -241,8 +257,7 @@ std::string RarEntrySource::EntryAfterTheLastRead() const {
 }
 
 std::string RarEntrySource::CurrentVolume() const {
-    return m_driver.OriginalVolumeOf(m_joined ? m_joined->VolumeOf(m_entryName)
-                                              : m_engine->CurrentVolume());
+    return m_joined ? m_joined->VolumeOf(m_entryName) : m_engine->CurrentVolume();
 }
 
 void RarEntrySource::FollowVolume() {

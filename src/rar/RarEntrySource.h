@@ -2,10 +2,10 @@
 // A RAR archive as the unpack run reads it (unpack/EntrySource.h): the driver's extraction
 // phase. An archive whose entries are all stored is read by our own reader (RarStoredReader.h),
 // encrypted or not. Any other starts the engine chosen from the headers, after applying the
-// password (a private plain copy) and joining a volume set, on request, for an engine that reads
-// single archives (RarVolumeJoin.h); then the entries and bytes are handed out with every hook of
-// the message layer live. A hook that ends the run (RarExit) ends the reading as Fatal, and the
-// driver raises it again once the run is over.
+// password (the plain archive, decrypted on request) and joining a volume set, on request, for an
+// engine that reads single archives (RarVolumeJoin.h); then the entries and bytes are handed out
+// with every hook of the message layer live. A hook that ends the run (RarExit) ends the reading as
+// Fatal, and the driver raises it again once the run is over.
 
 #include <cstdint>
 #include <map>
@@ -54,7 +54,11 @@ private:
     Outcome Guarded(Step step);
     Outcome StartUnguarded(SourceStart& start);
     // Starts our stored reader when the set is one it reads; false leaves the set to an engine.
-    bool StartStoredReader(const VolumeSet& set, const std::string& password);
+    bool StartStoredReader(const VolumeSet& set, SourceStart& start, const std::string& password);
+    // Counts what entries behind encrypted headers will write, once the password has shown
+    // them: on the bar and against the free space.
+    void CountHiddenOutput(SourceStart& start, const VolumeSet& set);
+    void CountOutput(SourceStart& start, std::int64_t bytes);
     // Reports an entry continued from a volume before the first, which the walk passes over.
     void NoteContinuedEntry();
     Outcome NextUnguarded(SourceEntry& entry);

@@ -76,7 +76,7 @@ void CUnrarDriver::RecordOutputFile(const std::string& path) {
 }
 
 void CUnrarDriver::OnVolumeOpened(const std::string& path) {
-    if (!surveyMode) archiveName = OriginalVolumeOf(path);
+    if (!surveyMode) archiveName = path;
 }
 
 void CUnrarDriver::OnEntryListed(std::int64_t size, bool continued) {

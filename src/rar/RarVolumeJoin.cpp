@@ -7,20 +7,23 @@
 namespace tarnwick {
 
 std::shared_ptr<JoinedVolumes> JoinedVolumes::Join(const VolumeSet& set,
+                                                   std::shared_ptr<SourceBytes> bytes,
                                                    const std::atomic<bool>& cancel) {
     if (set.volumes.empty()) return nullptr;
     std::optional<JoinLayout> layout = set.HeadersOf(0).format == RarFormat::Rar50
-                                           ? LayOutRar50Set(set, cancel)
-                                           : LayOutRar15Set(set, cancel);
+                                           ? LayOutRar50Set(set, *bytes, cancel)
+                                           : LayOutRar15Set(set, *bytes, cancel);
     if (!layout) return nullptr;
-    std::shared_ptr<JoinedVolumes> joined(new JoinedVolumes(set, std::move(layout->pieces)));
+    std::shared_ptr<JoinedVolumes> joined(
+        new JoinedVolumes(set, std::move(bytes), std::move(layout->pieces)));
     joined->m_lastVolumeOf = std::move(layout->lastVolumeOf);
     joined->m_damaged = layout->damaged;
     return joined;
 }
 
-JoinedVolumes::JoinedVolumes(const VolumeSet& set, std::vector<JoinPiece> pieces)
-    : m_volumes(set.volumes),
+JoinedVolumes::JoinedVolumes(const VolumeSet& set, std::shared_ptr<SourceBytes> bytes,
+                             std::vector<JoinPiece> pieces)
+    : m_volumes(std::move(bytes)),
       m_pieces(std::move(pieces)),
       m_firstVolume(set.volumes.empty() ? std::string() : set.volumes.front()) {
     for (const JoinPiece& piece : m_pieces) {
@@ -46,8 +49,8 @@ std::int64_t JoinedVolumes::ReadAt(std::size_t i, std::int64_t offset, std::span
             std::min<std::int64_t>(run.size - into, buffer.size() - filled));
         if (!run.own.empty()) {
             std::copy_n(run.own.data() + into, want, buffer.data() + filled);
-        } else if (m_volumes.ReadAt(run.volume, run.volumeOffset + into,
-                                    buffer.subspan(filled, want)) != std::int64_t(want)) {
+        } else if (m_volumes->ReadAt(run.volume, run.volumeOffset + into,
+                                     buffer.subspan(filled, want)) != std::int64_t(want)) {
             return -1;  // the volume changed under the job
         }
         filled += want;

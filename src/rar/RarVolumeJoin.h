@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/FileSourceBytes.h"
+#include "host/Engine.h"
 #include "rar/RarEngine.h"
 #include "rar/RarJoinLayout.h"
 
@@ -23,8 +23,10 @@ namespace tarnwick {
 
 class JoinedVolumes final : public SourceBytes {
 public:
+    // The set read from bytes (its volumes' files, or the plain archive an encrypted set holds).
     // Null when the cancel flag was set.
     static std::shared_ptr<JoinedVolumes> Join(const VolumeSet& set,
+                                               std::shared_ptr<SourceBytes> bytes,
                                                const std::atomic<bool>& cancel);
 
     // The joined archive is volume 0, the only one.
@@ -38,9 +40,10 @@ public:
     bool Damaged() const { return m_damaged; }
 
 private:
-    JoinedVolumes(const VolumeSet& set, std::vector<JoinPiece> pieces);
+    JoinedVolumes(const VolumeSet& set, std::shared_ptr<SourceBytes> bytes,
+                  std::vector<JoinPiece> pieces);
 
-    FileSourceBytes m_volumes;
+    std::shared_ptr<SourceBytes> m_volumes;
     std::vector<JoinPiece> m_pieces;
     std::vector<std::int64_t> m_starts;  // where each piece starts in the joined archive
     std::int64_t m_size = 0;

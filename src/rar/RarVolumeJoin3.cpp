@@ -3,15 +3,11 @@
 
 #include "rar/RarJoinLayout.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "output/UniqueFd.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarUnicodeName.h"
 #include "rar/format/ByteCodec.h"
@@ -34,10 +30,6 @@ constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
 constexpr unsigned kMainVolumeFlags = rar3::kVolume | rar3::kNewNumbering | rar3::kFirstVolume;
 constexpr std::size_t kFileHeaderFixed = rar3::kFileFixedSize;
 constexpr std::size_t kLargeFields = rar3::kLargeSizesSize;
-
-bool ReadAt(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size) {
-    return ::pread(fd, buffer, size, offset) == static_cast<ssize_t>(size);
-}
 
 struct Block {
     std::vector<unsigned char> header;
@@ -73,22 +65,23 @@ struct SplitEntry {
 // Lays out the joined archive as pieces, volume by volume.
 class Joiner {
 public:
-    Joiner(const VolumeSet& set, const std::atomic<bool>& cancel) : m_set(set), m_cancel(cancel) {}
+    Joiner(const VolumeSet& set, SourceBytes& bytes, const std::atomic<bool>& cancel)
+        : m_set(set), m_bytes(bytes), m_cancel(cancel) {}
 
     // False when the join cannot go on: a volume ends inside its data, or cancel.
     bool JoinVolume(std::size_t volume, const RarArchiveInfo& info, bool first) {
-        const UniqueFd fd(::open(m_set.volumes[volume].c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.Get() < 0 || info.format != RarFormat::Rar15) return Damage();
+        const std::int64_t size = m_bytes.VolumeSize(volume);
+        if (size < 0 || info.format != RarFormat::Rar15) return Damage();
         m_volumeSizes.resize(std::max(m_volumeSizes.size(), volume + 1), 0);
-        m_volumeSizes[volume] = ::lseek(fd.Get(), 0, SEEK_END);
+        m_volumeSizes[volume] = size;
         std::int64_t offset = info.signatureOffset + kMarkerSize;
-        const auto main = ReadBlock(fd.Get(), offset);
+        const auto main = ReadBlock(volume, offset);
         if (!main || main->Type() != kMainBlock || (main->Flags() & kMainEncryptedHeaders)) {
             return Damage();
         }
-        if (first && !WriteMarkerAndMain(fd.Get(), info.signatureOffset, *main)) return false;
+        if (first && !WriteMarkerAndMain(info.signatureOffset, *main)) return false;
         offset = main->dataAt + main->dataSize;
-        while (const auto block = ReadBlock(fd.Get(), offset)) {
+        while (const auto block = ReadBlock(volume, offset)) {
             if (m_cancel) return false;
             if (block->Type() == kEndBlock) break;
             offset = block->dataAt + block->dataSize;
@@ -115,17 +108,17 @@ private:
     }
 
     // Null at the volume's end or at a header that cannot be read (which marks the join damaged).
-    std::optional<Block> ReadBlock(int fd, std::int64_t offset) {
+    std::optional<Block> ReadBlock(std::size_t volume, std::int64_t offset) {
         Block block;
         unsigned char head[7];
-        if (!ReadAt(fd, offset, head, sizeof head)) return std::nullopt;
+        if (!ReadAt(volume, offset, head, sizeof head)) return std::nullopt;
         const unsigned size = Le16(head + 5);
         const bool file = head[2] == kFileBlock;
         const unsigned flags = Le16(head + 3);
         const std::size_t least =
             file ? kFileHeaderFixed + (flags & kLarge ? kLargeFields : 0) : sizeof head;
         block.header.resize(size);
-        if (size < least || !ReadAt(fd, offset, block.header.data(), size) ||
+        if (size < least || !ReadAt(volume, offset, block.header.data(), size) ||
             (file && BlockCrc15(block.header.data(), size) != Le16(head))) {
             Damage();
             return std::nullopt;
@@ -161,9 +154,9 @@ private:
         return CopyBlock(volume, block);
     }
 
-    bool WriteMarkerAndMain(int fd, std::int64_t signatureOffset, Block main) {
+    bool WriteMarkerAndMain(std::int64_t signatureOffset, Block main) {
         unsigned char marker[kMarkerSize];
-        if (!ReadAt(fd, signatureOffset, marker, sizeof marker) || !Write(marker, sizeof marker)) {
+        if (!ReadAt(0, signatureOffset, marker, sizeof marker) || !Write(marker, sizeof marker)) {
             return false;
         }
         auto& h = main.header;
@@ -216,7 +209,13 @@ private:
         return true;
     }
 
+    bool ReadAt(std::size_t volume, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+        return m_bytes.ReadAt(volume, offset, {reinterpret_cast<char*>(buffer), size}) ==
+               static_cast<std::int64_t>(size);
+    }
+
     const VolumeSet& m_set;
+    SourceBytes& m_bytes;
     const std::atomic<bool>& m_cancel;
     std::vector<std::int64_t> m_volumeSizes;  // of the volumes joined so far
     std::optional<SplitEntry> m_pending;
@@ -224,8 +223,9 @@ private:
 
 }  // namespace
 
-std::optional<JoinLayout> LayOutRar15Set(const VolumeSet& set, const std::atomic<bool>& cancel) {
-    Joiner joiner(set, cancel);
+std::optional<JoinLayout> LayOutRar15Set(const VolumeSet& set, SourceBytes& bytes,
+                                         const std::atomic<bool>& cancel) {
+    Joiner joiner(set, bytes, cancel);
     bool going = true;
     for (std::size_t i = 0; going && i < set.volumes.size(); ++i) {
         going = joiner.JoinVolume(i, set.HeadersOf(i), i == 0);

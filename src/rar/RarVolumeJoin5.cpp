@@ -1,12 +1,8 @@
 // The RAR 5.0 join: blocks copied as they are, the main header without its volume fields and
 // locator, split entries run together behind one header of our own.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "output/UniqueFd.h"
 #include "rar/RarJoinLayout.h"
 #include "rar/format/Rar5Format.h"
 
@@ -37,7 +33,8 @@ struct SplitEntry {
 
 class Joiner5 {
 public:
-    Joiner5(const VolumeSet& set, const std::atomic<bool>& cancel) : m_set(set), m_cancel(cancel) {}
+    Joiner5(const VolumeSet& set, SourceBytes& bytes, const std::atomic<bool>& cancel)
+        : m_set(set), m_bytes(bytes), m_cancel(cancel) {}
 
     // False when the join cannot go on: encrypted headers, cancel, or a volume that ends inside
     // its data.
@@ -46,10 +43,9 @@ public:
             m_headersEncrypted = true;
             return false;
         }
-        const UniqueFd fd(::open(m_set.volumes[volume].c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.Get() < 0 || info.format != RarFormat::Rar50) return Damage();
-        m_fd = fd.Get();
-        m_volumeSize = ::lseek(m_fd, 0, SEEK_END);
+        m_volume = volume;
+        m_volumeSize = m_bytes.VolumeSize(volume);
+        if (m_volumeSize < 0 || info.format != RarFormat::Rar50) return Damage();
         m_volumeSizes.resize(std::max(m_volumeSizes.size(), volume + 1), 0);
         m_volumeSizes[volume] = m_volumeSize;
         std::int64_t offset = info.signatureOffset + static_cast<std::int64_t>(kSignature.size());
@@ -108,7 +104,9 @@ private:
     }
 
     bool ReadAt(std::int64_t offset, Bytes& out) const {
-        return ::pread(m_fd, out.data(), out.size(), offset) == static_cast<ssize_t>(out.size());
+        return m_bytes.ReadAt(m_volume, offset,
+                              {reinterpret_cast<char*>(out.data()), out.size()}) ==
+               static_cast<std::int64_t>(out.size());
     }
 
     bool Take(std::size_t volume, const RawBlock& raw) {
@@ -200,8 +198,9 @@ private:
     }
 
     const VolumeSet& m_set;
+    SourceBytes& m_bytes;
     const std::atomic<bool>& m_cancel;
-    int m_fd = -1;  // the volume being joined
+    std::size_t m_volume = 0;  // the volume being joined
     std::int64_t m_volumeSize = 0;
     std::vector<std::int64_t> m_volumeSizes;  // of the volumes joined so far
     bool m_headersEncrypted = false;
@@ -210,8 +209,9 @@ private:
 
 }  // namespace
 
-std::optional<JoinLayout> LayOutRar50Set(const VolumeSet& set, const std::atomic<bool>& cancel) {
-    Joiner5 joiner(set, cancel);
+std::optional<JoinLayout> LayOutRar50Set(const VolumeSet& set, SourceBytes& bytes,
+                                         const std::atomic<bool>& cancel) {
+    Joiner5 joiner(set, bytes, cancel);
     bool going = true;
     for (std::size_t i = 0; going && i < set.volumes.size(); ++i) {
         going = joiner.JoinVolume(i, set.HeadersOf(i));

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/FileSourceBytes.h"
 #include "jobs/PathRules.h"
 #include "rar/RarVolumeNames.h"
 #include "text/UiText.h"
@@ -169,7 +170,6 @@ RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std:
     } catch (...) {
         AcceptFailure();
     }
-    RemovePlainCopy();
     WipePassword(m_password);
     return exitCode;
 }
@@ -276,26 +276,25 @@ RarArchiveInfo CUnrarDriver::HeadersOf(const std::string& path) {
     return info;
 }
 
-std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
-                                                     const std::string& password,
-                                                     SourceStart& start) {
-    const auto folder = ScratchFolderFor(start, "plain", set.volumes);
-    if (!folder) return std::nullopt;
-    m_plainCopy = DecryptRarVolumes(set.volumes, password, *folder, job.cancelRequested,
-                                    [this](std::int64_t bytes) { OnCopyWritten(bytes); });
-    switch (m_plainCopy.outcome) {
+std::shared_ptr<SourceBytes> CUnrarDriver::ApplyPassword(VolumeSet& set,
+                                                         const std::string& password) {
+    // reading the archive once to lay out its plain form shows on the bar
+    job.totalBytes = SaturatingSum(job.totalBytes, SizeOfFiles(set.volumes));
+    DecryptResult result =
+        DecryptRarVolumes(set.volumes, password, job.cancelRequested,
+                          [this](std::int64_t bytes) { OnEncryptedRead(bytes); });
+    switch (result.outcome) {
         case DecryptOutcome::NotEncrypted:
-            return set;
-        case DecryptOutcome::Decrypted: {
-            m_encryptedSet = set;
+            return BytesOfFiles(set.volumes);
+        case DecryptOutcome::Decrypted:
             // Only RAR 5.0 carries a password check value; a RAR 1.5-4.x password shows only in
             // the data.
             m_passwordUnchecked = HeadersOf(set.volumes.front()).format == RarFormat::Rar15;
-            VolumeSet plain;
-            plain.volumes = m_plainCopy.plainVolumes;
-            for (const auto& volume : plain.volumes) plain.headers.push_back(HeadersOf(volume));
-            return plain;
-        }
+            set.headers.clear();
+            for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+                set.headers.push_back(ReadRarArchive(*result.plain, i));
+            }
+            return result.plain;
         case DecryptOutcome::NeedsPassword:
             OnPasswordNeeded();
         case DecryptOutcome::WrongPassword:
@@ -305,38 +304,16 @@ std::optional<VolumeSet> CUnrarDriver::ApplyPassword(const VolumeSet& set,
             RecordExitCode(RarExitCode::UserStopped);
             StopRun(RarExitCode::UserStopped);
         case DecryptOutcome::Failed:
-            AddError(archiveName + ": " + m_plainCopy.failure);
+            AddError(archiveName + ": " + result.failure);
             RecordExitCode(RarExitCode::CrcError);
             break;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-void CUnrarDriver::RemovePlainCopy() {
-    if (m_plainCopy.outcome == DecryptOutcome::Decrypted) tarnwick::RemovePlainCopy(m_plainCopy);
-    m_plainCopy = {};
-}
-
-std::optional<std::string> CUnrarDriver::ScratchFolderFor(SourceStart& start,
-                                                          const std::string& name,
-                                                          const std::vector<std::string>& copied) {
-    const std::int64_t copyBytes = SizeOfFiles(copied);
-    auto folder = start.ScratchFolder(name, copyBytes);
-    if (folder) job.totalBytes = SaturatingSum(job.totalBytes, copyBytes);
-    return folder;
-}
-
-void CUnrarDriver::OnCopyWritten(std::int64_t bytes) {
+void CUnrarDriver::OnEncryptedRead(std::int64_t bytes) {
     job.bytesDone += bytes;
     sink.ReportProgress();
-}
-
-std::string CUnrarDriver::OriginalVolumeOf(const std::string& path) const {
-    const auto& plain = m_plainCopy.plainVolumes;
-    for (std::size_t i = 0; i < plain.size() && i < m_encryptedSet.volumes.size(); ++i) {
-        if (plain[i] == path) return m_encryptedSet.volumes[i];
-    }
-    return path;
 }
 
 }  // namespace tarnwick

@@ -67,9 +67,7 @@ public:
     void OnDataWritten(std::int64_t length);
     void RecordOutputFile(const std::string& path);
     void OnVolumeOpened(const std::string& path);
-    // The archive's own volume for a volume of the plain copy; other paths come back unchanged.
-    std::string OriginalVolumeOf(const std::string& path) const;
-    // A RAR 1.5-4.x copy made with a password that nothing could check: a data error in it
+    // A RAR 1.5-4.x archive read with a password that nothing could check: a data error in it
     // stands for a wrong password.
     bool PasswordUnchecked() const { return m_passwordUnchecked; }
     void OnEntryListed(std::int64_t size, bool continued);
@@ -92,19 +90,14 @@ private:
     RarArchiveInfo HeadersOf(const std::string& path);
     // The volumes of the set that starts at first, reporting a missing one.
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
-    // The one place a password reaches the engines: an encrypted set is rewritten as a private
-    // plain copy, which the engines then read.
-    std::optional<VolumeSet> ApplyPassword(const VolumeSet& set, const std::string& password,
-                                           SourceStart& start);
-    void RemovePlainCopy();
+    // The one place a password reaches the engines: an encrypted set is read as the plain archive
+    // it holds, decrypted on request. The bytes the engines read, set's headers then the plain
+    // ones; null when the run stops here (reported).
+    std::shared_ptr<SourceBytes> ApplyPassword(VolumeSet& set, const std::string& password);
     // A RAR 1.5-4.x set read with a password that only the entries' checksums can confirm.
     void PasswordShownByDataOnly() { m_passwordUnchecked = true; }
-    // A new folder of the unpack run's scratch space for a copy of the files given; the copy's
-    // size joins the bar's total. Nothing when the run could not give one (it has said why).
-    std::optional<std::string> ScratchFolderFor(SourceStart& start, const std::string& name,
-                                                const std::vector<std::string>& copied);
-    // Counts bytes written to a scratch copy on the progress bar.
-    void OnCopyWritten(std::int64_t bytes);
+    // Counts bytes of an encrypted archive read to lay out its plain form on the progress bar.
+    void OnEncryptedRead(std::int64_t bytes);
     void Extract(const std::string& archive);
     // The engine over the source, where the settings say it runs; null when it cannot be opened
     // in this process.
@@ -115,8 +108,6 @@ private:
 
     DriverSettings m_settings;
     std::string m_password;
-    VolumeSet m_encryptedSet;
-    DecryptResult m_plainCopy;
     std::map<std::string, RarArchiveInfo> m_headers;
     bool m_passwordUnchecked = false;
     std::set<RarMessage> m_reported;

@@ -50,11 +50,9 @@ public:
     virtual ~SourceStart() = default;
     // Empty when none was given.
     virtual const std::string& Password() const = 0;
-    // A new private folder for a copy of `bytes` bytes of the archive that the source must make
-    // before it can read (a decrypted archive, joined volumes), counted with the output against
-    // the free space. Nothing when it cannot be had; the run has then recorded why.
-    virtual std::optional<std::string> ScratchFolder(const std::string& name,
-                                                     std::int64_t bytes) = 0;
+    // Output the request did not know of, which the source found while it started (sizes that
+    // encrypted headers hid): counted against the free space with the rest.
+    virtual void CountOutput(std::int64_t bytes) = 0;
 };
 
 // One thread at a time: the run reads a source on one thread, in order.

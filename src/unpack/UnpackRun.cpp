@@ -102,17 +102,7 @@ public:
 
     const std::string& Password() const override { return m_request.password; }
 
-    std::optional<std::string> ScratchFolder(const std::string& name, std::int64_t bytes) override {
-        try {
-            ScratchSpace* scratch = m_space->ScratchFor(bytes);
-            const std::string where = scratch ? scratch->Path() : ScratchSpace::FallbackFolder();
-            if (auto folder = scratch ? scratch->MakeFolder(name) : std::nullopt) return folder;
-            RaiseOutputError(OutputStep::WriteFile, where, errno);
-        } catch (const OutputError& error) {
-            Refuse(error.Failure(), {});
-        }
-        return std::nullopt;
-    }
+    void CountOutput(std::int64_t bytes) override { m_space->CountOutput(bytes); }
 
 private:
     bool Stopped() const { return m_request.cancel || m_stopped; }

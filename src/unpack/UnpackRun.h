@@ -10,8 +10,8 @@
 //   target read from its entry's bytes is capped;
 // - whatever is already at an entry's name is moved out of the way (OlderFiles.h) before the
 //   new one takes it, never replaced by a rename; a file with the same bytes is then removed;
-// - free space is counted once, before anything lands: the output plus any scratch copy still
-//   to be made on the destination's file system; no entry writes more than its declared size;
+// - free space is counted once, before anything lands: the output, with what a source found
+//   while it started; no entry writes more than its declared size;
 // - one entry the output cannot take costs that entry; only a disk that fails as a whole (or
 //   no room) ends the run;
 // - a cancel removes the file being written and every folder the run made that is left empty,

@@ -3,8 +3,9 @@
 // inputs asking for more than two key derivations (each a full one: seconds under the
 // sanitizers), are left out, as their cost is the archive's legitimate demand and would only slow
 // the search.
+#include <algorithm>
 #include <atomic>
-#include <filesystem>
+#include <vector>
 
 #include "FuzzFiles.h"
 #include "HeaderCrcs.h"
@@ -17,17 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::FixRar15HeaderCrcs(bytes) > 2) return -1;
 
     static const std::string input = fuzz::ScratchRoot() + "/input.rar";
-    static const std::string copies = fuzz::ScratchFolder("copies");
     fuzz::WriteBytes(input, bytes.data(), bytes.size());
 
     const std::atomic<bool> cancel = false;
-    DecryptResult result = DecryptRarVolumes({input}, "fuzz-password", copies, cancel);
+    const DecryptResult result = DecryptRarVolumes({input}, "fuzz-password", cancel);
     if (result.outcome == DecryptOutcome::Decrypted) {
-        if (result.plainVolumes.size() != 1) fuzz::Fail("one volume in, another count out");
-        RemovePlainCopy(result);
+        // the plain archive reads whole, in pieces that start anywhere
+        const std::int64_t plainSize = result.plain->VolumeSize(0);
+        if (plainSize < 0 || result.plain->VolumeSize(1) != -1) fuzz::Fail("not one volume out");
+        std::vector<char> piece(4093);
+        for (std::int64_t at = 0; at < plainSize; at += 4093) {
+            const auto want = std::min<std::int64_t>(4093, plainSize - at);
+            if (result.plain->ReadAt(0, at, piece) != want) fuzz::Fail("a plain read fell short");
+        }
     } else if (result.outcome == DecryptOutcome::Failed && result.failure.empty()) {
         fuzz::Fail("a failure without a reason");
     }
-    if (!fuzz::NamesIn(copies).empty()) fuzz::Fail("the run left files behind");
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "FuzzFiles.h"
 #include "HeaderCrcs.h"
+#include "host/FileSourceBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteBytes(set.volumes[1], second.data(), second.size());
 
     const std::atomic<bool> cancel = false;
-    if (auto joined = JoinedVolumes::Join(set, cancel)) {
+    if (auto joined = JoinedVolumes::Join(set, BytesOfFiles(set.volumes), cancel)) {
         std::vector<char> buffer(64 * 1024);
         std::int64_t at = 0;
         for (std::int64_t got = 1; got > 0; at += got) {

@@ -615,43 +615,46 @@ std::optional<std::int64_t> FreeBytesSet(int) {
     return g_freeBytes;
 }
 
-// An encrypted archive with compressed entries is first decrypted into a scratch copy beside the
-// output: the copy and the output are counted once, before either lands, and a copy already made
-// is not counted again. The writer makes stored entries, which our own reader takes without a
-// copy, so an engine is forced on the archive here.
-TEST(FreeSpace, EncryptedArchiveNeedsRoomForItsOutputAndItsCopyOnce) {
+// An encrypted archive needs room for its output alone: it is decrypted as it is read, never
+// copied. Behind encrypted headers the sizes are known only once the password opens them, and
+// are counted then, before anything lands. The writer makes stored entries, which our own reader
+// takes, so an engine is forced on the archive here to take the road compressed entries take.
+TEST(FreeSpace, EncryptedArchiveNeedsRoomForItsOutputAlone) {
     const std::int64_t size = 64 * 1024 * 1024;
-    for (const std::int64_t less : {0, 1}) {
-        SCOPED_TRACE(less);
-        Unpacked run;
-        fs::create_directories(run.dest);
-        const TemporaryFilesIn tmpdir(run.root / "tmp");  // the same file system as dest
-        FixtureRecipe recipe;
-        recipe.entries = {{"big.bin", std::string(size, 'x')}};
-        recipe.password = "pw";
-        WriteRarFixture(recipe, run.dest.string(), "input");
-        run.archive = "input.rar";
-        const auto copy = static_cast<std::int64_t>(fs::file_size(run.dest / run.archive));
-        g_freeBytes = size + copy - less;
-        run.job.sourcePath = (run.dest / run.archive).string();
-        run.job.password = "pw";
-        CancellingSink sink(run.job, 0);
-        DriverSettings settings;
-        settings.output.freeSpace = FreeBytesSet;
-        settings.engineOverride = &kLibarchiveEngine;
-        UnpackRarWorkerWithSettings(run.job, sink, settings);
-        if (less == 0) {
-            EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
-            EXPECT_EQ(fs::file_size(run.dest / "big.bin"), static_cast<std::uintmax_t>(size));
-        } else {
-            ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
-            EXPECT_EQ(run.job.errors[0], "Not enough free space in " + run.dest.string() +
-                                             ": unpacking needs " + std::to_string(size + copy) +
-                                             " bytes, only " + std::to_string(g_freeBytes) +
-                                             " bytes are free");
-            EXPECT_TRUE(run.Names().empty());
+    for (const bool encryptHeaders : {false, true}) {
+        for (const std::int64_t less : {0, 1}) {
+            SCOPED_TRACE(std::string(encryptHeaders ? "headers encrypted" : "data encrypted") +
+                         ", " + std::to_string(less) + " byte(s) short");
+            Unpacked run;
+            fs::create_directories(run.dest);
+            const TemporaryFilesIn tmpdir(run.root / "tmp");  // the same file system as dest
+            FixtureRecipe recipe;
+            recipe.entries = {{"big.bin", std::string(size, 'x')}};
+            recipe.password = "pw";
+            recipe.encryptHeaders = encryptHeaders;
+            WriteRarFixture(recipe, run.dest.string(), "input");
+            run.archive = "input.rar";
+            g_freeBytes = size - less;
+            run.job.sourcePath = (run.dest / run.archive).string();
+            run.job.password = "pw";
+            CancellingSink sink(run.job, 0);
+            DriverSettings settings;
+            settings.output.freeSpace = FreeBytesSet;
+            settings.engineOverride = &kLibarchiveEngine;
+            UnpackRarWorkerWithSettings(run.job, sink, settings);
+            if (less == 0) {
+                EXPECT_TRUE(run.job.errors.empty()) << run.ErrorText();
+                EXPECT_EQ(fs::file_size(run.dest / "big.bin"), static_cast<std::uintmax_t>(size));
+            } else {
+                ASSERT_EQ(run.job.errors.size(), 1u) << run.ErrorText();
+                EXPECT_EQ(run.job.errors[0], "Not enough free space in " + run.dest.string() +
+                                                 ": unpacking needs " + std::to_string(size) +
+                                                 " bytes, only " + std::to_string(g_freeBytes) +
+                                                 " bytes are free");
+                EXPECT_TRUE(run.Names().empty());
+            }
+            EXPECT_TRUE(fs::is_empty(run.root / "tmp"));
         }
-        EXPECT_TRUE(fs::is_empty(run.root / "tmp"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "RarTestSupport.h"
+#include "host/FileSourceBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/format/ByteCodec.h"
@@ -57,7 +58,7 @@ TEST(HostileHeaderTest, ADataSizeThatStepsBackEndsTheVolumeJoin) {
     std::shared_ptr<JoinedVolumes> joined;
     {
         const Watchdog watchdog(cancel);
-        joined = JoinedVolumes::Join(set, cancel);
+        joined = JoinedVolumes::Join(set, BytesOfFiles(set.volumes), cancel);
     }
     EXPECT_FALSE(cancel);
     ASSERT_NE(joined, nullptr);
@@ -92,7 +93,7 @@ TEST(HostileHeaderTest, AHugeDataSizeIsCutAtTheVolumesEndInARar5Join) {
             .write(reinterpret_cast<const char*>(volume.data()), volume.size());
     }
     const std::atomic<bool> cancel = false;
-    const auto joined = JoinedVolumes::Join(set, cancel);
+    const auto joined = JoinedVolumes::Join(set, BytesOfFiles(set.volumes), cancel);
     ASSERT_NE(joined, nullptr);
     EXPECT_TRUE(joined->Damaged());
     const std::int64_t size = joined->VolumeSize(0);

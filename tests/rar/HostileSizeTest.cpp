@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RarTestSupport.h"
+#include "host/FileSourceBytes.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarVolumeJoin.h"
 #include "rar/format/ByteCodec.h"
@@ -75,8 +76,8 @@ TEST(HostileSizeTest, TheVolumeJoinStopsAndCallsTheSetDamaged) {
         SCOPED_TRACE(c.label);
         TempFolder temp;
         const std::atomic<bool> cancel = false;
-        const auto joined =
-            JoinedVolumes::Join({{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0, {}}, cancel);
+        const VolumeSet set{{WriteArchive(temp.Path(), c.packed, c.unpacked)}, 0, {}};
+        const auto joined = JoinedVolumes::Join(set, BytesOfFiles(set.volumes), cancel);
         if (c.packed != 0) {
             ASSERT_NE(joined, nullptr);
             EXPECT_TRUE(joined->Damaged());

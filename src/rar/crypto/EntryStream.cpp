@@ -6,19 +6,31 @@
 
 namespace tarnwick::rarcrypto {
 
+EntryStream::EntryStream(std::span<const std::uint8_t> entryKey, std::span<const std::uint8_t> iv,
+                         bool isStored, std::uint64_t unpackedSize)
+    : cipher(entryKey, iv, AesCbc::Direction::Decrypt),
+      key(std::make_shared<const SecureBytes>(entryKey.begin(), entryKey.end())),
+      stored(isStored),
+      plainLeft(unpackedSize) {
+    std::copy_n(iv.begin(), std::min(iv.size(), chain.size()), chain.begin());
+}
+
 std::uint64_t EntryStream::PlainSizeOf(std::uint64_t cipherSize) const {
     return stored ? std::min(cipherSize, plainLeft) : cipherSize;
 }
 
-EntryStream::Slice EntryStream::CopySlice(std::uint64_t cipherSize, VolumeReader& in,
-                                          VolumeWriter& out, const std::atomic<bool>& cancel) {
+EntryStream::Slice EntryStream::MapSlice(std::uint64_t cipherSize, VolumeReader& in,
+                                         PlainVolume& out, const std::atomic<bool>& cancel) {
     if (cipherSize % kAesBlock != 0) StopFailed("damaged encrypted data in " + in.name());
+    const std::uint64_t from = in.Position();
+    const CipherBlock sliceChain = chain;
     Slice slice;
     SecureBytes chunk;
     for (std::uint64_t left = cipherSize; left > 0;) {
         CheckCancel(cancel);
         chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
         in.Read(chunk);
+        std::copy(chunk.end() - kAesBlock, chunk.end(), chain.begin());
         if (!cipher.Apply(chunk)) StopFailed("decryption failed");
         left -= chunk.size();
 
@@ -32,7 +44,7 @@ EntryStream::Slice EntryStream::CopySlice(std::uint64_t cipherSize, VolumeReader
         }
         decrypted += chunk.size();
         const auto plain = std::span(chunk).first(static_cast<std::size_t>(keep));
-        out.Write(plain);
+        out.Walked(chunk.size());
         slice.size += plain.size();
         slice.crc = Crc32(plain, slice.crc);
         if (stored) {
@@ -40,6 +52,7 @@ EntryStream::Slice EntryStream::CopySlice(std::uint64_t cipherSize, VolumeReader
             plainLeft -= plain.size();
         }
     }
+    out.Decrypt(from, slice.size, key, sliceChain);
     return slice;
 }
 

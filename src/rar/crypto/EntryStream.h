@@ -1,6 +1,7 @@
 #pragma once
 // The decrypted data of one entry, which may run across several volumes: the cipher chain and
-// the checksum carry on from one slice to the next.
+// the checksum carry on from one slice to the next. Each slice is decrypted once as it is laid
+// out, for what its header must say (its plain size and checksum), and again when it is read.
 
 #include "rar/crypto/AesCbc.h"
 #include "rar/crypto/CompressedEnd.h"
@@ -8,16 +9,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tarnwick::rarcrypto {
 
 struct EntryStream {
     EntryStream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, bool isStored,
-                std::uint64_t unpackedSize)
-        : cipher(key, iv, AesCbc::Direction::Decrypt), stored(isStored), plainLeft(unpackedSize) {}
+                std::uint64_t unpackedSize);
 
     AesCbc cipher;
+    std::shared_ptr<const SecureBytes> key;
+    CipherBlock chain{};          // the last cipher block decrypted: the next slice's IV
     bool stored = false;          // stored entries lose their cipher padding in the copy
     std::uint64_t plainLeft = 0;  // stored entries: bytes still due
     std::uint32_t wholeCrc = 0;   // stored entries: checksum of all plain bytes so far
@@ -30,12 +33,12 @@ struct EntryStream {
     std::uint64_t PlainSizeOf(std::uint64_t cipherSize) const;
 
     struct Slice {
-        std::uint64_t size = 0;  // plain bytes written
+        std::uint64_t size = 0;  // plain bytes laid out
         std::uint32_t crc = 0;   // their checksum
     };
-    // Decrypts one slice from in to out.
-    Slice CopySlice(std::uint64_t cipherSize, VolumeReader& in, VolumeWriter& out,
-                    const std::atomic<bool>& cancel);
+    // Decrypts one slice of in and lays it out in out.
+    Slice MapSlice(std::uint64_t cipherSize, VolumeReader& in, PlainVolume& out,
+                   const std::atomic<bool>& cancel);
 };
 
 }  // namespace tarnwick::rarcrypto

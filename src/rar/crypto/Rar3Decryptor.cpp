@@ -39,7 +39,7 @@ std::optional<Bytes> Rar3Decryptor::ReadHeader(VolumeReader& in, bool encrypted)
     return Bytes(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-void Rar3Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
+void Rar3Decryptor::Volume(VolumeReader& in, PlainVolume& out) {
     headersEncrypted_ = false;
     bool first = true;
     while (auto header = ReadHeader(in, headersEncrypted_)) {
@@ -71,25 +71,25 @@ void Rar3Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
                 return;
             default:
                 out.Write(EncodeBlock(*block));
-                CopyBytes(DataSizeOf(*block), in, out, cancel_);
+                PassBytes(DataSizeOf(*block), in, out);
         }
     }
 }
 
-void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
+void Rar3Decryptor::Entry(Block block, VolumeReader& in, PlainVolume& out) {
     auto fields = DecodeFileFields(block);
     if (!fields) StopFailed("damaged header in " + in.name());
     const std::string name(fields->name.begin(), fields->name.end());
     if ((block.flags & kEncrypted) == 0) {
         out.Write(EncodeBlock(block));
-        CopyBytes(fields->packSize, in, out, cancel_);
+        PassBytes(fields->packSize, in, out);
         return;
     }
     // RAR 2.0 and older ciphers are not read here: such an entry passes through as it is, still
     // marked encrypted, for the driver to report
     if (fields->version < kAesVersion) {
         out.Write(EncodeBlock(block));
-        CopyBytes(fields->packSize, in, out, cancel_);
+        PassBytes(fields->packSize, in, out);
         return;
     }
     if ((block.flags & kHasSalt) == 0) StopFailed("unsupported encryption of " + name);
@@ -106,7 +106,7 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     EncodeFileFields(block, *fields);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block));
-    const std::uint32_t sliceCrc = stream.CopySlice(cipherSize, in, out, cancel_).crc;
+    const std::uint32_t sliceCrc = stream.MapSlice(cipherSize, in, out, cancel_).crc;
 
     if (splitAfter) {
         // A slice that does not end its entry carries the checksum of its own bytes.

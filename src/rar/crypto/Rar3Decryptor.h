@@ -20,13 +20,13 @@ public:
 
     RarFormat format() const override { return RarFormat::Rar15; }
     std::span<const std::uint8_t> signature() const override { return rar3::kSignature; }
-    void Volume(VolumeReader& in, VolumeWriter& out) override;
+    void Volume(VolumeReader& in, PlainVolume& out) override;
     bool sawEncryption() const override { return sawEncryption_; }
 
 private:
     std::optional<Bytes> ReadHeader(VolumeReader& in, bool encrypted);
     const Rar3Key& KeyFor(std::span<const std::uint8_t> salt);
-    void Entry(rar3::Block block, VolumeReader& in, VolumeWriter& out);
+    void Entry(rar3::Block block, VolumeReader& in, PlainVolume& out);
 
     const std::string& password_;
     const std::atomic<bool>& cancel_;

@@ -74,7 +74,7 @@ std::optional<Bytes> Rar5Decryptor::ReadHeader(VolumeReader& in) {
     return Bytes(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(*length));
 }
 
-void Rar5Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
+void Rar5Decryptor::Volume(VolumeReader& in, PlainVolume& out) {
     headerKeys_ = nullptr;
     while (auto header = ReadHeader(in)) {
         CheckCancel(cancel_);
@@ -109,12 +109,12 @@ void Rar5Decryptor::Volume(VolumeReader& in, VolumeWriter& out) {
     }
 }
 
-void Rar5Decryptor::CopyBlock(const Block& block, VolumeReader& in, VolumeWriter& out) {
+void Rar5Decryptor::CopyBlock(const Block& block, VolumeReader& in, PlainVolume& out) {
     out.Write(EncodeBlock(block));
-    CopyBytes(block.dataSize, in, out, cancel_);
+    PassBytes(block.dataSize, in, out);
 }
 
-void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
+void Rar5Decryptor::Entry(Block block, VolumeReader& in, PlainVolume& out) {
     auto fields = DecodeFileFields(block.body);
     auto records = DecodeExtra(block.extra);
     if (!fields || !records) StopFailed("damaged header in " + in.name());
@@ -153,7 +153,7 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, VolumeWriter& out) {
     const std::size_t dataSizeLength = VintLength(cipherSize);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block, dataSizeLength));
-    const EntryStream::Slice slice = stream.CopySlice(cipherSize, in, out, cancel_);
+    const EntryStream::Slice slice = stream.MapSlice(cipherSize, in, out, cancel_);
     bool rewrite = slice.size != block.dataSize;
     block.dataSize = slice.size;
 

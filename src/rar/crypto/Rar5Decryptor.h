@@ -20,14 +20,14 @@ public:
 
     RarFormat format() const override { return RarFormat::Rar50; }
     std::span<const std::uint8_t> signature() const override { return rar5::kSignature; }
-    void Volume(VolumeReader& in, VolumeWriter& out) override;
+    void Volume(VolumeReader& in, PlainVolume& out) override;
     bool sawEncryption() const override { return sawEncryption_; }
 
 private:
     std::optional<Bytes> ReadHeader(VolumeReader& in);
     const Rar5Keys& KeysFor(const rar5::CryptParams& params);
-    void CopyBlock(const rar5::Block& block, VolumeReader& in, VolumeWriter& out);
-    void Entry(rar5::Block block, VolumeReader& in, VolumeWriter& out);
+    void CopyBlock(const rar5::Block& block, VolumeReader& in, PlainVolume& out);
+    void Entry(rar5::Block block, VolumeReader& in, PlainVolume& out);
 
     const std::string& password_;
     const std::atomic<bool>& cancel_;

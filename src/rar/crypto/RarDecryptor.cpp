@@ -1,10 +1,9 @@
 #include "rar/crypto/RarDecryptor.h"
 
+#include "rar/crypto/DecryptedVolumes.h"
 #include "rar/crypto/Rar3Decryptor.h"
 #include "rar/crypto/Rar5Decryptor.h"
 #include "rar/crypto/VolumeRewriter.h"
-
-#include <unistd.h>
 
 #include <memory>
 
@@ -34,8 +33,8 @@ std::unique_ptr<VolumeRewriter> RewriterFor(const std::string& firstVolume,
 }  // namespace
 
 DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
-                                const std::string& password, const std::string& folder,
-                                const std::atomic<bool>& cancel, const CopyProgress& progress) {
+                                const std::string& password, const std::atomic<bool>& cancel,
+                                const CopyProgress& progress) {
     DecryptResult result;
     if (volumes.empty()) {
         result.failure = "no archive given";
@@ -43,21 +42,26 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
     }
     try {
         auto rewriter = RewriterFor(volumes.front(), password, cancel);
-        const auto signature = rewriter->signature();
+        std::vector<std::vector<PlainRun>> layouts;
         for (const auto& volume : volumes) {
             CheckCancel(cancel);
             VolumeReader in(volume);
+            const std::uint64_t volumeSize = in.Remaining();
             if (!SkipToSignature(in, rewriter->format()))
                 StopFailed("not a RAR volume: " + in.name());
-            const std::string plainPath = folder + "/" + in.name();
-            VolumeWriter out(plainPath, &progress);
-            result.plainVolumes.push_back(plainPath);
-            out.Write(signature);
+            PlainVolume out(&progress);
+            out.Write(rewriter->signature());
             rewriter->Volume(in, out);
-            out.Close();
+            // the headers, and whatever follows the end block, move the bar too
+            out.Walked(volumeSize > out.walked() ? volumeSize - out.walked() : 0);
+            layouts.push_back(out.runs());
         }
-        result.outcome =
-            rewriter->sawEncryption() ? DecryptOutcome::Decrypted : DecryptOutcome::NotEncrypted;
+        if (rewriter->sawEncryption()) {
+            result.outcome = DecryptOutcome::Decrypted;
+            result.plain = std::make_shared<DecryptedVolumes>(volumes, std::move(layouts));
+        } else {
+            result.outcome = DecryptOutcome::NotEncrypted;
+        }
     } catch (const DecryptStop& stop) {
         result.outcome = stop.outcome;
         result.failure = stop.failure;
@@ -65,13 +69,7 @@ DecryptResult DecryptRarVolumes(const std::vector<std::string>& volumes,
         result.outcome = DecryptOutcome::Failed;
         result.failure = error.what();
     }
-    if (result.outcome != DecryptOutcome::Decrypted) RemovePlainCopy(result);
     return result;
-}
-
-void RemovePlainCopy(DecryptResult& result) {
-    for (const auto& volume : result.plainVolumes) ::unlink(volume.c_str());
-    result.plainVolumes.clear();
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,8 @@
 #pragma once
-// Reading an encrypted volume and writing its plain copy, for the two format rewriters. Every
+// Reading an encrypted volume to lay out its plain form, for the two format rewriters. Every
 // failure throws DecryptStop, which the entry point turns into its result.
 
+#include "rar/crypto/PlainVolume.h"
 #include "rar/crypto/RarDecryptor.h"
 #include "rar/format/ByteCodec.h"
 #include "rar/format/RarSignature.h"
@@ -35,6 +36,7 @@ public:
     // Reads up to out.size() bytes; returns how many (fewer only at the end of the file).
     std::size_t ReadSome(std::span<std::uint8_t> out);
     void Seek(std::uint64_t offset);
+    std::uint64_t Position();
     bool AtEnd();
     // Bytes left between the read position and the end of the volume.
     std::uint64_t Remaining();
@@ -47,35 +49,12 @@ private:
     std::string name_;
 };
 
-class VolumeWriter {
-public:
-    // Creates a new file, readable and writable by this user only; an existing file is an error.
-    // Every write is counted to progress, when given.
-    explicit VolumeWriter(const std::string& path, const CopyProgress* progress = nullptr);
-    ~VolumeWriter();
-    VolumeWriter(const VolumeWriter&) = delete;
-    VolumeWriter& operator=(const VolumeWriter&) = delete;
-
-    void Write(std::span<const std::uint8_t> data);
-    std::uint64_t Position();
-    // Overwrites bytes written earlier (a header whose checksum is known only after its data).
-    void Patch(std::uint64_t offset, std::span<const std::uint8_t> data);
-    void Close();
-
-private:
-    void WriteHere(std::span<const std::uint8_t> data);  // no progress: Patch rewrites bytes
-
-    std::FILE* file_ = nullptr;
-    const CopyProgress* progress_;
-};
-
 // Leaves the reader just past the volume's signature, which must be of the format given; false
 // when it has none of that format (the signature search is the header reader's).
 bool SkipToSignature(VolumeReader& reader, RarFormat format);
 
-// Copies size bytes from in to out unchanged.
-void CopyBytes(std::uint64_t size, VolumeReader& in, VolumeWriter& out,
-               const std::atomic<bool>& cancel);
+// Lays out the next size bytes of in as passing unchanged into out, and moves past them.
+void PassBytes(std::uint64_t size, VolumeReader& in, PlainVolume& out);
 
 // Stops with Cancelled when the flag is set.
 void CheckCancel(const std::atomic<bool>& cancel);

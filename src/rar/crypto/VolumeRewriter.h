@@ -1,5 +1,5 @@
 #pragma once
-// What the entry point asks of a format's rewriter: copy one volume after another in plain.
+// What the entry point asks of a format's rewriter: lay out one volume after another in plain.
 
 #include "rar/crypto/VolumeFiles.h"
 
@@ -11,8 +11,8 @@ public:
     // The format, and the signature that opens every volume of it.
     virtual RarFormat format() const = 0;
     virtual std::span<const std::uint8_t> signature() const = 0;
-    // Copies one volume; in stands just past the signature, which out already holds.
-    virtual void Volume(VolumeReader& in, VolumeWriter& out) = 0;
+    // Lays out one volume; in stands just past the signature, which out already holds.
+    virtual void Volume(VolumeReader& in, PlainVolume& out) = 0;
     // Whether anything so far was encrypted.
     virtual bool sawEncryption() const = 0;
 };

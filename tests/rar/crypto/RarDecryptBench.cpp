@@ -1,5 +1,6 @@
-// Measures the RAR decryption layer: time and throughput of making the plain copy of one large
-// stored entry, RAR 5.0 and RAR 3.x, and the peak memory of the process.
+// Measures the RAR decryption layer: time and throughput of laying out the plain archive of one
+// large stored entry and reading it whole, RAR 5.0 and RAR 3.x, and the peak memory of the
+// process.
 // Usage: rar_decrypt_bench [megabytes [folder]]   (default 64); it lives beside the tests because
 // the fixture writer makes its archives. With a folder it only writes the encrypted archives
 // there (bench.rar in RAR 5.0, bench3.partN.rar as a RAR 3.x set, password "bench password") and
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -42,9 +44,6 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(folder);
         return 0;
     }
-    const std::string plainFolder = folder + "/plain";
-    std::filesystem::create_directory(plainFolder);
-
     for (const RarFormat format : {RarFormat::Rar5, RarFormat::Rar3}) {
         FixtureRecipe recipe;
         recipe.format = format;
@@ -54,13 +53,19 @@ int main(int argc, char** argv) {
 
         std::atomic<bool> noCancel = false;
         const auto start = std::chrono::steady_clock::now();
-        DecryptResult result = DecryptRarVolumes(volumes, recipe.password, plainFolder, noCancel);
+        const DecryptResult result = DecryptRarVolumes(volumes, recipe.password, noCancel);
+        // the plain archive read whole, as an engine reads it
+        std::vector<char> piece(1 << 20);
+        for (std::size_t i = 0; result.plain && i < volumes.size(); ++i) {
+            for (std::int64_t at = 0; result.plain->ReadAt(i, at, piece) > 0;) {
+                at += static_cast<std::int64_t>(piece.size());
+            }
+        }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: %ld MB in %.2f s, %.0f MB/s (outcome %d)\n",
                     format == RarFormat::Rar5 ? "RAR 5.0" : "RAR 3.x", megabytes, seconds,
                     static_cast<double>(megabytes) / seconds, static_cast<int>(result.outcome));
-        RemovePlainCopy(result);
         for (const auto& volume : volumes) std::filesystem::remove(volume);
     }
     rusage usage{};

@@ -1,12 +1,13 @@
-// The decryption layer: every kind of fixture becomes a plain copy that unar (without a
-// password) and libarchive unpack to the original files; wrong, missing and cancelled runs
-// leave nothing behind; real encrypted archives with an unknown password never crash.
+// The decryption layer: every kind of fixture reads as a plain archive that unar (without a
+// password) and libarchive unpack to the original files; wrong, missing and cancelled runs give
+// none; real encrypted archives with an unknown password never crash.
 
 #include "rar/crypto/RarDecryptor.h"
 #include "rar/crypto/RarKeys.h"
 #include "rar/format/Rar5Format.h"
 
 #include "FixtureKinds.h"
+#include "PlainFiles.h"
 #include "RarFixtureEncrypter.h"
 #include "TestFolders.h"
 
@@ -85,10 +86,6 @@ EngineRead ReadWithLibunarr(const std::string& volume) {
     return result;
 }
 
-bool IsEmptyFolder(const std::string& path) {
-    return std::filesystem::is_empty(path);
-}
-
 class RarDecryptorKinds : public ::testing::TestWithParam<FixtureKind> {
 protected:
     std::vector<std::string> WriteFixture() {
@@ -98,45 +95,34 @@ protected:
     std::atomic<bool> noCancel_ = false;
 };
 
-TEST_P(RarDecryptorKinds, RightPasswordGivesAPlainCopyBothExtractorsRead) {
+TEST_P(RarDecryptorKinds, RightPasswordGivesAPlainArchiveBothExtractorsRead) {
     const auto volumes = WriteFixture();
-    const std::string temp = scratch_.Sub("temp");
     std::int64_t reported = 0;
     DecryptResult result =
-        DecryptRarVolumes(volumes, kFixturePassword, temp, noCancel_,
+        DecryptRarVolumes(volumes, kFixturePassword, noCancel_,
                           [&reported](std::int64_t bytes) { reported += bytes; });
     ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
-    ASSERT_EQ(result.plainVolumes.size(), volumes.size());
-    std::int64_t written = 0;
-    for (const auto& plain : result.plainVolumes) {
-        written += static_cast<std::int64_t>(std::filesystem::file_size(plain));
+    std::int64_t read = 0;
+    for (const auto& volume : volumes) {
+        read += static_cast<std::int64_t>(std::filesystem::file_size(volume));
     }
-    EXPECT_EQ(reported, written);  // every byte of the copy moves the bar
-    for (const auto& plain : result.plainVolumes) {
-        struct stat info {};
-        ASSERT_EQ(stat(plain.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-        EXPECT_EQ(std::filesystem::path(plain).parent_path(), temp);
-    }
+    EXPECT_EQ(reported, read);  // every byte of the archive moves the bar once
 
+    const auto plainVolumes = WritePlainFiles(result, volumes, scratch_.Sub("plain"));
     const std::string out = scratch_.Sub("unar");
-    EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes.front()}), 0);
+    EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, plainVolumes.front()}), 0);
     EXPECT_EQ(FilesUnder(out), Expected(GetParam().recipe));
     if (GetParam().engine != FixtureKind::Engine::UnarOnly) {
-        const EngineRead read = GetParam().engine == FixtureKind::Engine::Libarchive
-                                    ? ReadWithLibarchive(result.plainVolumes)
-                                    : ReadWithLibunarr(result.plainVolumes.front());
-        EXPECT_EQ(read.error, "");
-        EXPECT_EQ(read.files, Expected(GetParam().recipe));
+        const EngineRead engine = GetParam().engine == FixtureKind::Engine::Libarchive
+                                      ? ReadWithLibarchive(plainVolumes)
+                                      : ReadWithLibunarr(plainVolumes.front());
+        EXPECT_EQ(engine.error, "");
+        EXPECT_EQ(engine.files, Expected(GetParam().recipe));
     }
-
-    RemovePlainCopy(result);
-    EXPECT_TRUE(IsEmptyFolder(temp));
 }
 
-TEST_P(RarDecryptorKinds, WrongMissingAndCancelledLeaveNothingBehind) {
+TEST_P(RarDecryptorKinds, WrongMissingAndCancelledGiveNoPlainArchive) {
     const auto volumes = WriteFixture();
-    const std::string temp = scratch_.Sub("temp");
     std::atomic<bool> cancelled = true;
     struct Case {
         std::string password;
@@ -148,11 +134,10 @@ TEST_P(RarDecryptorKinds, WrongMissingAndCancelledLeaveNothingBehind) {
         {kFixturePassword, cancelled, DecryptOutcome::Cancelled},
     };
     for (const auto& c : cases) {
-        const DecryptResult result = DecryptRarVolumes(volumes, c.password, temp, c.cancel);
+        const DecryptResult result = DecryptRarVolumes(volumes, c.password, c.cancel);
         EXPECT_EQ(result.outcome, c.expected)
             << "password '" << c.password << "': " << result.failure;
-        EXPECT_TRUE(result.plainVolumes.empty());
-        EXPECT_TRUE(IsEmptyFolder(temp));
+        EXPECT_EQ(result.plain, nullptr);
     }
 }
 
@@ -167,10 +152,9 @@ TEST(RarDecryptor, PlainArchiveIsLeftToTheEngines) {
         recipe.format = format;
         const auto volumes = WriteRarFixture(recipe, scratch.Sub("archive"), "plain");
         std::atomic<bool> noCancel = false;
-        const DecryptResult result =
-            DecryptRarVolumes(volumes, kFixturePassword, scratch.Sub("temp"), noCancel);
+        const DecryptResult result = DecryptRarVolumes(volumes, kFixturePassword, noCancel);
         EXPECT_EQ(result.outcome, DecryptOutcome::NotEncrypted) << result.failure;
-        EXPECT_TRUE(IsEmptyFolder(scratch.path() + "/temp"));
+        EXPECT_EQ(result.plain, nullptr);
     }
 }
 
@@ -207,11 +191,9 @@ TEST(RarDecryptor, CancelStopsACostlyKeyDerivation) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cancel = true;
     });
-    const DecryptResult result =
-        DecryptRarVolumes(volumes, kFixturePassword, scratch.Sub("temp"), cancel);
+    const DecryptResult result = DecryptRarVolumes(volumes, kFixturePassword, cancel);
     user.join();
     EXPECT_EQ(result.outcome, DecryptOutcome::Cancelled) << result.failure;
-    EXPECT_TRUE(IsEmptyFolder(scratch.path() + "/temp"));
 }
 
 // The published RAR 3.x header-encryption vector (password "hashcat") is the tail of an archive
@@ -239,18 +221,17 @@ TEST(RarDecryptor, Rar3HeadersEncryptedByRarOpen) {
     std::ofstream(archive, std::ios::binary) << marker << mainHeader('\x80') << encryptedTail;
     std::atomic<bool> noCancel = false;
 
-    DecryptResult result = DecryptRarVolumes({archive}, "hashcat", scratch.path(), noCancel);
+    DecryptResult result = DecryptRarVolumes({archive}, "hashcat", noCancel);
     ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
-    EXPECT_EQ(ReadAll(result.plainVolumes.front()), marker + mainHeader('\0') + plainEnd);
-    RemovePlainCopy(result);
+    EXPECT_EQ(ReadPlainVolume(*result.plain, 0), marker + mainHeader('\0') + plainEnd);
 
-    result = DecryptRarVolumes({archive}, "hashcaT", scratch.path(), noCancel);
+    result = DecryptRarVolumes({archive}, "hashcaT", noCancel);
     EXPECT_EQ(result.outcome, DecryptOutcome::WrongPassword) << result.failure;
 }
 
 // The writer makes stored entries only; compressed ones come from real archives made by RAR,
-// whose entries are encrypted here. Their copy must unpack to what the plain archive holds: the
-// cipher padding after compressed data stays in the copy and must not trouble the engine.
+// whose entries are encrypted here. They must read as what the plain archive holds: the cipher
+// padding after compressed data must not trouble the engine.
 TEST(RarDecryptor, CompressedEntriesMadeByRarComeThrough) {
     const std::filesystem::path folder = std::filesystem::path(TARNWICK_SHARED_FIXTURES) / "rar";
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared fixtures at " << folder;
@@ -284,27 +265,25 @@ TEST(RarDecryptor, CompressedEntriesMadeByRarComeThrough) {
             EXPECT_EQ(FilesUnder(out), expected.files);
         }
 
-        DecryptResult result =
-            DecryptRarVolumes({encrypted}, kFixturePassword, scratch.path(), noCancel);
+        const DecryptResult result = DecryptRarVolumes({encrypted}, kFixturePassword, noCancel);
         ASSERT_EQ(result.outcome, DecryptOutcome::Decrypted) << result.failure;
-        const EngineRead read = ReadWithLibarchive(result.plainVolumes);
+        const auto plainVolumes = WritePlainFiles(result, {encrypted}, scratch.Sub("plain"));
+        const EngineRead read = ReadWithLibarchive(plainVolumes);
         EXPECT_EQ(read.error, "");
         EXPECT_EQ(read.files, expected.files);
         if (c.unarChecks) {
             const std::string out = scratch.Sub("unar-copy");
-            EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, result.plainVolumes[0]}),
-                      0);
+            EXPECT_EQ(RunTool({"unar", "-q", "-no-directory", "-o", out, plainVolumes[0]}), 0);
             EXPECT_EQ(FilesUnder(out), expected.files);
         }
-        RemovePlainCopy(result);
     }
 }
 
 // The real encrypted archives were made by RAR itself and their password is not known. A guess
-// must never crash or leave anything behind. RAR 5.0 (check value) and RAR 3.x with encrypted
+// must never crash. RAR 5.0 (check value) and RAR 3.x with encrypted
 // headers (header checksum) reject it outright; RAR 3.x data-only archives hold compressed
-// entries that cannot be checked before unpacking, so their copy is made and the engine must
-// then refuse it.
+// entries that cannot be checked before unpacking, so they are laid out in plain and the engine
+// must then refuse them.
 TEST(RarDecryptor, RealEncryptedArchivesRejectAGuessedPassword) {
     const std::filesystem::path folder = std::filesystem::path(TARNWICK_SHARED_FIXTURES) / "rar";
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared fixtures at " << folder;
@@ -329,14 +308,12 @@ TEST(RarDecryptor, RealEncryptedArchivesRejectAGuessedPassword) {
     for (const auto& c : cases) {
         const std::string path = (folder / c.name).string();
         if (!std::filesystem::exists(path)) continue;
-        DecryptResult result =
-            DecryptRarVolumes({path}, "not the password", scratch.path(), noCancel);
+        const DecryptResult result = DecryptRarVolumes({path}, "not the password", noCancel);
         EXPECT_EQ(result.outcome, c.expected) << c.name << ": " << result.failure;
         if (result.outcome == DecryptOutcome::Decrypted) {
-            EXPECT_NE(ReadWithLibarchive(result.plainVolumes).error, "") << c.name;
-            RemovePlainCopy(result);
+            const auto plain = WritePlainFiles(result, {path}, scratch.Sub(c.name));
+            EXPECT_NE(ReadWithLibarchive(plain).error, "") << c.name;
         }
-        EXPECT_TRUE(IsEmptyFolder(scratch.path())) << c.name;
     }
 }
 
