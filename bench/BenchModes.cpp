@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "jobs/PathRules.h"
+#include "rar/LibarchiveEngine.h"
+#include "rar/LibunarrEngine.h"
 #include "rar/UnpackRarWorker.h"
 #include "zip/CreateZipWorker.h"
 #include "zip/UnpackZipWorker.h"
@@ -46,6 +48,18 @@ void UnpackZipOnWorkers(JobState& job, JobSink& sink) {
     UnpackZipWorkerWithOutput(job, sink, output);
 }
 
+// $TARNWICK_BENCH_ENGINE (libarchive or libunarr) forces that engine on the archive, as the
+// tests force one, so that stored entries our own reader would take go the road compressed ones
+// take.
+void UnpackRarThroughEngine(JobState& job, JobSink& sink) {
+    DriverSettings settings;
+    const char* named = std::getenv("TARNWICK_BENCH_ENGINE");
+    const std::string engine = named ? named : "";
+    if (engine == kLibarchiveEngine.name) settings.engineOverride = &kLibarchiveEngine;
+    if (engine == kLibunarrEngine.name) settings.engineOverride = &kLibunarrEngine;
+    UnpackRarWorkerWithSettings(job, sink, settings);
+}
+
 void PrepareCreate(JobState& job, const std::string& source) {
     job.sourcePath = source;
     job.createZip = true;
@@ -63,6 +77,10 @@ constexpr BenchMode kModes[] = {
     {"unpack-rar-password",
      "an encrypted .rar archive or volume, password in $TARNWICK_BENCH_PASSWORD",
      PrepareUnpackWithPassword, UnpackRarWorker},
+    {"unpack-rar-engine",
+     "a .rar archive or volume through the engine in $TARNWICK_BENCH_ENGINE (libarchive, "
+     "libunarr), password in $TARNWICK_BENCH_PASSWORD",
+     PrepareUnpackWithPassword, UnpackRarThroughEngine},
 };
 
 }  // namespace
