@@ -7,6 +7,7 @@
 
 #include "rar/format/ByteCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,8 +19,14 @@ public:
     // The entry's plain bytes, in order, across all its slices.
     void Feed(std::span<const std::uint8_t> bytes);
     // The offset just past the last block, once its header has gone by; nullopt before that or
-    // when the bytes are not blocks this walker understands (the copy then keeps them all).
+    // when the bytes are not blocks this walker understands (the plain archive then keeps them
+    // all).
     std::optional<std::uint64_t> end() const { return end_; }
+    bool lost() const { return lost_; }
+    // Where the next byte the walker wants lies: the blocks' data need not be fed, and SkipData
+    // passes over it.
+    std::uint64_t NextWanted() const { return std::max(position_, nextHeader_); }
+    void SkipData() { position_ = NextWanted(); }
 
 private:
     std::uint64_t position_ = 0;    // bytes fed so far

@@ -56,4 +56,40 @@ EntryStream::Slice EntryStream::MapSlice(std::uint64_t cipherSize, VolumeReader&
     return slice;
 }
 
+EntryStream::Slice EntryStream::SkimSlice(std::uint64_t cipherSize, VolumeReader& in,
+                                          PlainVolume& out) {
+    if (cipherSize % kAesBlock != 0) StopFailed("damaged encrypted data in " + in.name());
+    const std::uint64_t from = in.Position();
+    if (cipherSize > in.Remaining()) StopFailed("unexpected end of " + in.name());
+    std::uint64_t size = cipherSize;
+    if (compressedEnd) {
+        // A block header is at most 5 bytes: two cipher blocks hold it, decrypted from the one
+        // before them.
+        while (!compressedEnd->end() && !compressedEnd->lost()) {
+            compressedEnd->SkipData();
+            const std::uint64_t at = compressedEnd->NextWanted();
+            if (at >= cipherSize) break;
+            const std::uint64_t first = at / kAesBlock * kAesBlock;
+            const std::uint64_t end = std::min(first + 2 * kAesBlock, cipherSize);
+            CipherBlock before = chain;
+            if (first > 0) {
+                in.Seek(from + first - kAesBlock);
+                in.Read(before);
+            } else {
+                in.Seek(from);
+            }
+            SecureBytes blocks(end - first);
+            in.Read(blocks);
+            AesCbc header(*key, before, AesCbc::Direction::Decrypt);
+            if (!header.Apply(blocks)) StopFailed("decryption failed");
+            compressedEnd->Feed(std::span(blocks).subspan(at - first));
+        }
+        if (const auto last = compressedEnd->end()) size = std::min(*last, cipherSize);
+    }
+    in.Seek(from + cipherSize);
+    out.Walked(cipherSize);
+    out.Decrypt(from, size, key, chain);
+    return {size, 0};
+}
+
 }  // namespace tarnwick::rarcrypto

@@ -106,7 +106,8 @@ void Rar3Decryptor::Entry(Block block, VolumeReader& in, PlainVolume& out) {
     EncodeFileFields(block, *fields);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block));
-    const std::uint32_t sliceCrc = stream.MapSlice(cipherSize, in, out, cancel_).crc;
+    const bool wholeEntry = (block.flags & (kSplitBefore | kSplitAfter)) == 0;
+    const std::uint32_t sliceCrc = stream.LayOutSlice(cipherSize, wholeEntry, in, out, cancel_).crc;
 
     if (splitAfter) {
         // A slice that does not end its entry carries the checksum of its own bytes.

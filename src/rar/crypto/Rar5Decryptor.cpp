@@ -153,7 +153,8 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, PlainVolume& out) {
     const std::size_t dataSizeLength = VintLength(cipherSize);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block, dataSizeLength));
-    const EntryStream::Slice slice = stream.MapSlice(cipherSize, in, out, cancel_);
+    const bool wholeEntry = (block.flags & (kSplitBefore | kSplitAfter)) == 0;
+    const EntryStream::Slice slice = stream.LayOutSlice(cipherSize, wholeEntry, in, out, cancel_);
     bool rewrite = slice.size != block.dataSize;
     block.dataSize = slice.size;
 
