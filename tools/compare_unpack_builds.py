@@ -3,7 +3,8 @@
 differ: exit status, printed messages, or the tree written (names, kinds, sizes, bytes, modes,
 link targets and stored times; a time at or after the run's start is the time of writing and
 counts as "now"). Each build unpacks a fresh copy of the archive and of the files beside it that
-share its first name part (the other volumes of a set).
+share its first name part (the other volumes of a set). With $TARNWICK_PASSWORD set, a password
+prompt is answered with it (--password-stdin).
 
 usage: tools/compare_unpack_builds.py UNPACK_BEFORE UNPACK_AFTER ARCHIVE...
 """
@@ -47,7 +48,10 @@ def unpack(program, archive, started):
                 shutil.copy2(item, folder)
         inputs = set(os.listdir(folder))
         copy = os.path.join(folder, os.path.basename(archive))
-        run = subprocess.run([program, copy], capture_output=True, timeout=600)
+        password = os.environ.get("TARNWICK_PASSWORD")
+        command = [program, copy] + (["--password-stdin"] if password is not None else [])
+        answer = (password + "\n").encode() if password is not None else None
+        run = subprocess.run(command, input=answer, capture_output=True, timeout=600)
         output = run.stdout.decode("utf-8", "replace").replace(folder, "<folder>")
         return run.returncode, output, tree_of(folder, inputs, started)
     finally:
