@@ -30,7 +30,6 @@ constexpr unsigned kFileSplitBefore = rar3::kSplitBefore;
 constexpr unsigned kFileSplitAfter = rar3::kSplitAfter;
 constexpr unsigned kFileEncrypted = rar3::kEncrypted;
 constexpr unsigned kFileFolderMask = rar3::kFolderMask;
-constexpr unsigned kFileLarge = rar3::kLargeSizes;
 constexpr unsigned kFileUnicode = rar3::kUnicodeName;
 constexpr unsigned kEndNextVolume = rar3::kMoreVolumes;
 constexpr int kHostUnix = rar3::kHostUnix;
@@ -49,8 +48,6 @@ constexpr std::uint64_t kMainVolume5 = rar5::kVolume;
 constexpr std::uint64_t kMainNumbered5 = rar5::kVolumeNumber;
 constexpr std::uint64_t kMainSolid5 = rar5::kSolid;
 constexpr std::uint64_t kFileFolder5 = rar5::kFolder;
-constexpr std::uint64_t kFileHasTime5 = rar5::kHasTime;
-constexpr std::uint64_t kFileHasCrc5 = rar5::kHasCrc;
 constexpr std::uint64_t kFileSizeUnknown5 = rar5::kSizeUnknown;
 constexpr std::uint64_t kHostUnix5 = rar5::kHostUnix;
 // Sizes above this are taken for damage: sums and offsets built from them must not overflow.
@@ -75,34 +72,6 @@ bool ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size
     return fseeko(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
 }
 
-// Reads RAR 5.0's variable-length integers from one header held in memory.
-class VintReader {
-public:
-    VintReader(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
-    std::optional<std::uint64_t> Next() {
-        std::uint64_t value = 0;
-        for (int shift = 0; shift < 64 && m_pos < m_size; shift += 7) {
-            const unsigned char byte = m_data[m_pos++];
-            value |= std::uint64_t(byte & 0x7f) << shift;
-            if (!(byte & 0x80)) return value;
-        }
-        return std::nullopt;
-    }
-    bool Skip(std::uint64_t count) {
-        if (count > m_size - m_pos) return false;
-        m_pos += count;
-        return true;
-    }
-    std::size_t Position() const { return m_pos; }
-    const unsigned char* Here() const { return m_data + m_pos; }
-    std::size_t Left() const { return m_size - m_pos; }
-
-private:
-    const unsigned char* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
-
 void ReadRar14(std::FILE* file, RarArchiveInfo& info) {
     unsigned char head[7];
     if (!ReadAt(file, 0, head, sizeof head)) {
@@ -114,41 +83,35 @@ void ReadRar14(std::FILE* file, RarArchiveInfo& info) {
     info.firstVolume = !info.volume;
 }
 
-void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset, unsigned flags,
+void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset,
                       RarArchiveInfo& info) {
-    if (h.size() < 32) {
+    const auto block = rar3::DecodeBlockAsItStands(h);
+    const auto fields = block ? rar3::DecodeFileFields(*block) : std::nullopt;
+    if (!fields) {
         info.headerDamaged = true;
         return;
     }
+    const unsigned flags = block->flags;
     RarEntryHeader entry;
     entry.headerOffset = offset - info.signatureOffset;
-    std::uint64_t unpacked = Le32(h.data() + 11);
-    std::size_t nameAt = 32;
-    if (flags & kFileLarge) {
-        if (h.size() < 40) {
-            info.headerDamaged = true;
-            return;
-        }
-        unpacked |= std::uint64_t(Le32(h.data() + 36)) << 32;
-        nameAt = 40;
-    }
+    std::uint64_t unpacked = fields->unpackedSize;
     if (unpacked > kLargestSize) {
         info.headerDamaged = true;
         unpacked = 0;
     }
-    const std::size_t nameSize = std::min<std::size_t>(Le16(h.data() + 26), h.size() - nameAt);
-    const std::string_view field(reinterpret_cast<const char*>(h.data() + nameAt), nameSize);
+    const std::string_view field(reinterpret_cast<const char*>(fields->name.data()),
+                                 fields->name.size());
     RarEntryName name = NameOfRarEntry(field, flags & kFileUnicode);
     entry.name = std::move(name.name);
     entry.nameHasUnicodeForm = name.unicode;
     entry.storedName = StoredNameBytes(field, flags & kFileUnicode);
     entry.unpackedSize = static_cast<std::int64_t>(unpacked);
-    entry.version = h[24];
-    entry.dosTime = Le32(h.data() + 20);
+    entry.version = fields->version;
+    entry.dosTime = fields->dosTime;
     entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
     if (!entry.folder)
         entry.dictionarySize = std::int64_t(64 * 1024) << ((flags & kFileFolderMask) >> 5);
-    if (h[15] == kHostUnix) entry.unixMode = Le32(h.data() + 28);
+    if (fields->hostOs == kHostUnix) entry.unixMode = fields->attributes;
     entry.symlink = entry.unixMode && (*entry.unixMode & 0xf000) == 0xa000;
     entry.encrypted = flags & kFileEncrypted;
     entry.continuedFromPrevious = flags & kFileSplitBefore;
@@ -160,21 +123,23 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
     std::int64_t offset = info.signatureOffset + kSignature15.size();
     bool firstBlock = true;
     while (!(cancel && *cancel)) {
-        unsigned char head[11] = {};
-        if (!ReadAt(file, offset, head, 7)) return;  // an archive may end without an end block
-        const int type = head[2];
-        const unsigned flags = Le16(head + 3);
-        const unsigned size = Le16(head + 5);
+        unsigned char head[rar3::kBaseSize] = {};
+        // an archive may end without an end block
+        if (!ReadAt(file, offset, head, sizeof head)) return;
+        const std::size_t size = rar3::HeaderSizeOf(head);
         std::vector<unsigned char> h(size);
-        if (size < 7 || !ReadAt(file, offset, h.data(), size)) {
+        const auto block = size >= sizeof head && ReadAt(file, offset, h.data(), size)
+                               ? rar3::DecodeBlockAsItStands(h)
+                               : std::nullopt;
+        if (!block) {
             info.headerDamaged = true;
             return;
         }
+        const int type = block->type;
+        const unsigned flags = block->flags;
         // every archive opens with its main header; an entry header carries its own checksum
         if (std::exchange(firstBlock, false) && type != kMainBlock) info.headerDamaged = true;
-        if (type == kFileBlock && BlockCrc15(h.data(), size) != Le16(h.data())) {
-            info.headerDamaged = true;
-        }
+        if (type == kFileBlock && !rar3::DecodeBlock(h)) info.headerDamaged = true;
         const auto dataSize = BlockDataSize15(h.data(), size);
         if (!dataSize) {
             info.headerDamaged = true;
@@ -190,7 +155,7 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
                 return;
             }
         } else if (type == kFileBlock) {
-            ReadFileHeader15(h, offset, flags, info);
+            ReadFileHeader15(h, offset, info);
         } else if (type == kEndBlock) {
             info.hasNextVolume = flags & kEndNextVolume;
             return;
@@ -200,79 +165,58 @@ void ReadRar15(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
 }
 
 // The main header's fields without the extra area, when the header holds bytes beyond both.
-std::optional<std::string> ShortMainHeader50(VintReader main, std::uint64_t blockFlags,
-                                             std::uint64_t extraSize) {
-    const auto archiveFlags = main.Next();
-    const auto volumeNumber = archiveFlags && (*archiveFlags & kMainNumbered5)
-                                  ? main.Next()
-                                  : std::optional<std::uint64_t>(0);
-    if ((blockFlags & kHasData5) || !archiveFlags || !volumeNumber || extraSize >= main.Left()) {
-        return std::nullopt;
-    }
-    rar5::Block shorter{kMain5, blockFlags & ~kHasExtra5, {}, {}, 0};
-    PutVint(shorter.body, *archiveFlags);
-    if (*archiveFlags & kMainNumbered5) PutVint(shorter.body, *volumeNumber);
+std::optional<std::string> ShortMainHeader50(const rar5::Block& main) {
+    ByteReader fields(main.body);
+    const std::uint64_t archiveFlags = fields.Vint();
+    const std::uint64_t volumeNumber = (archiveFlags & kMainNumbered5) ? fields.Vint() : 0;
+    if ((main.flags & kHasData5) || !fields.ok() || fields.remaining() == 0) return std::nullopt;
+    rar5::Block shorter{kMain5, main.flags & ~kHasExtra5, {}, {}, 0};
+    PutVint(shorter.body, archiveFlags);
+    if (archiveFlags & kMainNumbered5) PutVint(shorter.body, volumeNumber);
     const Bytes header = rar5::EncodeBlock(shorter);
     return std::string(header.begin(), header.end());
 }
 
-void ReadFileHeader50(const unsigned char* data, std::size_t size, std::uint64_t blockFlags,
-                      std::uint64_t extraSize, std::int64_t offset, RarArchiveInfo& info) {
-    VintReader reader(data, size);
+// The first field of a block's body: the archive flags of a main header, the end's flags.
+std::uint64_t FirstField50(const rar5::Block& block) {
+    ByteReader fields(block.body);
+    const std::uint64_t value = fields.Vint();
+    return fields.ok() ? value : 0;
+}
+
+void ReadFileHeader50(const rar5::Block& block, std::int64_t offset, RarArchiveInfo& info) {
+    const auto fields = rar5::DecodeFileFields(block.body);
+    if (!fields) {
+        info.headerDamaged = true;
+        return;
+    }
     RarEntryHeader entry;
     entry.headerOffset = offset - info.signatureOffset;
-    const auto fileFlags = reader.Next();
-    const auto unpacked = reader.Next();
-    const auto attributes = reader.Next();
-    if (!fileFlags || !unpacked || !attributes ||
-        !reader.Skip((*fileFlags & kFileHasTime5 ? 4 : 0) + (*fileFlags & kFileHasCrc5 ? 4 : 0))) {
-        info.headerDamaged = true;
-        return;
-    }
-    const auto compression = reader.Next();
-    const auto hostOs = reader.Next();
-    const auto nameSize = reader.Next();
-    if (!compression || !hostOs || !nameSize || *nameSize > reader.Left()) {
-        info.headerDamaged = true;
-        return;
-    }
-    entry.name.assign(reinterpret_cast<const char*>(reader.Here()), *nameSize);
+    entry.name = fields->name;
     entry.storedName = entry.name;
     entry.nameHasUnicodeForm = true;
-    if (*unpacked > kLargestSize && !(*fileFlags & kFileSizeUnknown5)) info.headerDamaged = true;
-    const bool sizeKnown = *unpacked <= kLargestSize && !(*fileFlags & kFileSizeUnknown5);
-    entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(*unpacked) : 0;
-    entry.version = 50 + 20 * (*compression & 0x3f);
-    entry.folder = *fileFlags & kFileFolder5;
-    if (*hostOs == kHostUnix5) entry.unixMode = static_cast<std::uint32_t>(*attributes);
+    const bool sizeUnknown = fields->fileFlags & kFileSizeUnknown5;
+    if (fields->unpackedSize > kLargestSize && !sizeUnknown) info.headerDamaged = true;
+    const bool sizeKnown = fields->unpackedSize <= kLargestSize && !sizeUnknown;
+    entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(fields->unpackedSize) : 0;
+    entry.version = 50 + 20 * (fields->compression & 0x3f);
+    entry.folder = fields->fileFlags & kFileFolder5;
+    if (fields->hostOs == kHostUnix5)
+        entry.unixMode = static_cast<std::uint32_t>(fields->attributes);
     // bits 10-14: the window is 128 KiB times a power of two (more than 4 GiB is out of range)
     if (!entry.folder)
         entry.dictionarySize = std::int64_t(128 * 1024)
-                               << std::min<std::uint64_t>((*compression >> 10) & 0x1f, 15);
-    entry.continuedFromPrevious = blockFlags & kSplitBefore5;
-    entry.continuesInNext = blockFlags & kSplitAfter5;
-    if (extraSize <= size) {
-        VintReader extra(data + size - extraSize, extraSize);
-        while (extra.Left() > 0) {
-            const auto recordSize = extra.Next();
-            const std::size_t start = extra.Position();
-            const auto recordType = extra.Next();
-            if (!recordSize || !recordType) break;
-            if (*recordType == kExtraEncryption5) entry.encrypted = true;
-            if (*recordType == kExtraRedirection5) {
-                const auto kind = extra.Next();
-                entry.symlink =
-                    kind && (*kind == kRedirectionUnixLink5 || *kind == kRedirectionWindowsLink5);
-                const auto targetFlags = extra.Next();
-                const auto targetSize = extra.Next();
-                if (kind == kRedirectionFileCopy5 && targetFlags && targetSize &&
-                    *targetSize <= extra.Left()) {
-                    entry.fileCopyOf.assign(reinterpret_cast<const char*>(extra.Here()),
-                                            *targetSize);
-                }
-            }
-            const std::size_t used = extra.Position() - start;
-            if (*recordSize < used || !extra.Skip(*recordSize - used)) break;
+                               << std::min<std::uint64_t>((fields->compression >> 10) & 0x1f, 15);
+    entry.continuedFromPrevious = block.flags & kSplitBefore5;
+    entry.continuesInNext = block.flags & kSplitAfter5;
+    for (const auto& record :
+         rar5::DecodeExtra(block.extra).value_or(std::vector<rar5::ExtraRecord>{})) {
+        if (record.type == kExtraEncryption5) entry.encrypted = true;
+        if (record.type != kExtraRedirection5) continue;
+        if (const auto redirection = rar5::DecodeRedirection(record.data)) {
+            entry.symlink = redirection->kind == kRedirectionUnixLink5 ||
+                            redirection->kind == kRedirectionWindowsLink5;
+            if (redirection->kind == kRedirectionFileCopy5) entry.fileCopyOf = redirection->target;
         }
     }
     info.entries.push_back(std::move(entry));
@@ -302,76 +246,60 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
     std::int64_t offset = info.signatureOffset + kSignature50.size();
     while (!(cancel && *cancel)) {
         // a checksum, then the header size as a vint of at most three bytes
-        unsigned char head[7] = {};
+        Bytes header(7);
         if (fseeko(file, offset, SEEK_SET) != 0) return;
-        const std::size_t got = std::fread(head, 1, sizeof head, file);
-        if (got < 5) return;
-        VintReader sizeReader(head + 4, got - 4);
-        const auto size = sizeReader.Next();
-        if (!size || *size == 0 || *size > 2 * 1024 * 1024) {
+        header.resize(std::fread(header.data(), 1, header.size(), file));
+        if (header.size() < 5) return;
+        const auto length = rar5::HeaderLengthFrom(header);
+        if (length) header.resize(*length);
+        const auto block = length && ReadAt(file, offset, header.data(), header.size())
+                               ? rar5::DecodeBlockAsItStands(header)
+                               : std::nullopt;
+        if (!block) {
             info.headerDamaged = true;
             return;
         }
-        const std::int64_t bodyAt = offset + 4 + static_cast<std::int64_t>(sizeReader.Position());
-        std::vector<unsigned char> body(*size);
-        if (!ReadAt(file, bodyAt, body.data(), body.size())) {
-            info.headerDamaged = true;
-            return;
-        }
-        std::vector<unsigned char> checked(head + 4, head + 4 + sizeReader.Position());
-        checked.insert(checked.end(), body.begin(), body.end());
-        const bool intact = Crc32(checked.data(), checked.size()) == Le32(head);
+        const bool intact = rar5::DecodeBlock(header).has_value();
         if (!intact) info.headerDamaged = true;
-        VintReader reader(body.data(), body.size());
-        const auto type = reader.Next();
-        const auto flags = reader.Next();
-        std::uint64_t extraSize = 0;
-        std::uint64_t dataSize = 0;
-        if (!type || !flags) {
-            info.headerDamaged = true;
-            return;
-        }
-        if (*flags & kHasExtra5) extraSize = reader.Next().value_or(0);
-        if (*flags & kHasData5) dataSize = reader.Next().value_or(0);
-        const unsigned char* specific = reader.Here();
-        const std::int64_t blockSize = bodyAt + static_cast<std::int64_t>(body.size()) - offset;
-        if (*type == kMain5) {
-            auto shorter = ShortMainHeader50({specific, reader.Left()}, *flags, extraSize);
+        const std::uint64_t type = block->type;
+        const std::uint64_t flags = block->flags;
+        const std::uint64_t dataSize = block->dataSize;
+        const auto blockSize = static_cast<std::int64_t>(header.size());
+        if (type == kMain5) {
+            auto shorter = ShortMainHeader50(*block);
             if (intact && shorter) info.streamEdits.push_back({offset, blockSize, *shorter});
-            VintReader main(specific, reader.Left());
-            const std::uint64_t archiveFlags = main.Next().value_or(0);
+            const std::uint64_t archiveFlags = FirstField50(*block);
             info.volume = archiveFlags & kMainVolume5;
             info.firstVolume = info.volume && !(archiveFlags & kMainNumbered5);
             info.newNaming = true;
             info.solid = archiveFlags & kMainSolid5;
-        } else if (*type == kEncryption5) {
+        } else if (type == kEncryption5) {
             info.encryptedHeaders = true;
             return;
-        } else if (*type == kFile5) {
+        } else if (type == kFile5) {
             const std::size_t before = info.entries.size();
-            ReadFileHeader50(specific, reader.Left(), *flags, extraSize, offset, info);
+            ReadFileHeader50(*block, offset, info);
             if (info.entries.size() > before && intact) {
                 LeaveOutUnnamable(info, info.entries.back(), offset, blockSize,
                                   static_cast<std::int64_t>(dataSize), fileSize);
             }
-        } else if (*type == kEnd5) {
-            VintReader end(specific, reader.Left());
-            info.hasNextVolume = end.Next().value_or(0) & kEndNotLast5;
+        } else if (type == kEnd5) {
+            info.hasNextVolume = FirstField50(*block) & kEndNotLast5;
             return;
         }
         if (dataSize > kLargestSize) {
             info.headerDamaged = true;
             return;
         }
-        const bool knownType = *type >= kMain5 && *type <= kEnd5;
+        const bool knownType = type >= kMain5 && type <= kEnd5;
         // an edit never reaches past the file's end, even for a block whose data does
         const bool dataInFile =
             static_cast<std::int64_t>(dataSize) <= fileSize - (offset + blockSize);
-        if (intact && !knownType && (*flags & kSkipIfUnknown5) && dataInFile) {
+        if (intact && !knownType && (flags & kSkipIfUnknown5) && dataInFile) {
             info.streamEdits.push_back(
                 {offset, blockSize + static_cast<std::int64_t>(dataSize), {}});
         }
-        offset = bodyAt + static_cast<std::int64_t>(body.size() + dataSize);
+        offset += blockSize + static_cast<std::int64_t>(dataSize);
     }
 }
 

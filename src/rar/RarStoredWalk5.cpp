@@ -117,8 +117,8 @@ private:
         return (params.flags & kHasCheck) && rarcrypto::Rar5CheckRecordIsSound(params.check);
     }
 
-    // Why KeysFor gave none: a cancel, parameters the derivation refuses (the plain copy reports
-    // them), or the password.
+    // Why KeysFor gave none: a cancel, parameters the derivation refuses (the plain archive's
+    // layout reports them), or the password.
     WalkEnd NoKeys() const {
         if (m_keys.cancel) return WalkEnd::Cancelled;
         return m_underived ? WalkEnd::NeedsEngine : WalkEnd::WrongPassword;
@@ -213,11 +213,10 @@ private:
                 if (const auto time = TimeOfRecord(record.data)) stored.entry.modified = time;
                 break;
             case kRedirectionRecord: {
-                const std::uint64_t kind = reader.Vint();
-                reader.Vint();  // flags
-                const auto target = reader.Take(reader.Vint());
-                if (!reader.ok()) return WalkEnd::NeedsEngine;
-                std::string name(target.begin(), target.end());
+                auto redirection = DecodeRedirection(record.data);
+                if (!redirection) return WalkEnd::NeedsEngine;
+                const std::uint64_t kind = redirection->kind;
+                std::string name = std::move(redirection->target);
                 if (kind == kUnixSymlink || kind == kWindowsSymlink || kind == kWindowsJunction) {
                     stored.entry.kind = EntryKind::Symlink;
                     stored.header.symlink = true;

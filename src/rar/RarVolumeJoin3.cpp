@@ -24,27 +24,24 @@ constexpr unsigned kSkipIfUnknown = rar3::kSkipIfUnknown;
 constexpr unsigned kSplitBefore = rar3::kSplitBefore;
 constexpr unsigned kSplitAfter = rar3::kSplitAfter;
 constexpr unsigned kUnicodeName = rar3::kUnicodeName;
-constexpr unsigned kLarge = rar3::kLargeSizes;
 constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
 // volume, new naming and first volume: none of them holds for the joined archive
 constexpr unsigned kMainVolumeFlags = rar3::kVolume | rar3::kNewNumbering | rar3::kFirstVolume;
-constexpr std::size_t kFileHeaderFixed = rar3::kFileFixedSize;
-constexpr std::size_t kLargeFields = rar3::kLargeSizesSize;
 
 struct Block {
-    std::vector<unsigned char> header;
+    Bytes header;  // as read: a block that passes unchanged is copied from these bytes
+    rar3::Block fields;
+    std::optional<rar3::FileFields> file;  // a file block's fields
     std::int64_t dataAt = 0;
     std::int64_t dataSize = 0;
 
-    int Type() const { return header[2]; }
-    unsigned Flags() const { return Le16(header.data() + 3); }
+    int Type() const { return fields.type; }
+    unsigned Flags() const { return fields.flags; }
     // '/' separated, as our header reader names entries
     std::string Name() const {
-        const std::size_t at = kFileHeaderFixed + (Flags() & kLarge ? kLargeFields : 0);
-        const std::string_view field(
-            reinterpret_cast<const char*>(header.data() + at),
-            std::min<std::size_t>(Le16(header.data() + 26), header.size() - at));
-        return NameOfRarEntry(field, Flags() & kUnicodeName).name;
+        const std::string_view name(reinterpret_cast<const char*>(file->name.data()),
+                                    file->name.size());
+        return NameOfRarEntry(name, Flags() & kUnicodeName).name;
     }
 };
 
@@ -56,7 +53,8 @@ struct DataPart {
 
 // A split entry whose parts have not all been seen yet.
 struct SplitEntry {
-    std::vector<unsigned char> header;  // the first part's
+    rar3::Block header;  // the first part's
+    rar3::FileFields file;
     std::string name;
     std::vector<DataPart> parts;
     std::uint32_t fileCrc = 0;  // the last part seen holds the unpacked file's
@@ -93,10 +91,8 @@ public:
     // Ends with an entry left unfinished by a missing volume as it stands, then the end block.
     void Finish() {
         if (m_pending) WritePending();
-        unsigned char end[7] = {0, 0, kEndBlock, 0, 0, 7, 0};
-        PutLe16(end + 3, kSkipIfUnknown);
-        PutLe16(end, HeaderCrc15(end, sizeof end));
-        Write(end, sizeof end);
+        const Bytes end = rar3::EncodeBlock({kEndBlock, kSkipIfUnknown, {}});
+        Write(end.data(), end.size());
     }
 
     JoinLayout layout;
@@ -107,30 +103,33 @@ private:
         return true;
     }
 
-    // Null at the volume's end or at a header that cannot be read (which marks the join damaged).
+    // Null at the volume's end or at a header that cannot be read (which marks the join damaged):
+    // a file block's checksum is checked, and its fields must decode.
     std::optional<Block> ReadBlock(std::size_t volume, std::int64_t offset) {
         Block block;
-        unsigned char head[7];
-        if (!ReadAt(volume, offset, head, sizeof head)) return std::nullopt;
-        const unsigned size = Le16(head + 5);
-        const bool file = head[2] == kFileBlock;
-        const unsigned flags = Le16(head + 3);
-        const std::size_t least =
-            file ? kFileHeaderFixed + (flags & kLarge ? kLargeFields : 0) : sizeof head;
-        block.header.resize(size);
-        if (size < least || !ReadAt(volume, offset, block.header.data(), size) ||
-            (file && BlockCrc15(block.header.data(), size) != Le16(head))) {
-            Damage();
-            return std::nullopt;
+        block.header.resize(rar3::kBaseSize);
+        if (!ReadAt(volume, offset, block.header.data(), block.header.size())) return std::nullopt;
+        block.header.resize(rar3::HeaderSizeOf(block.header));
+        const auto fields = block.header.size() >= rar3::kBaseSize &&
+                                    ReadAt(volume, offset, block.header.data(), block.header.size())
+                                ? rar3::DecodeBlockAsItStands(block.header)
+                                : std::nullopt;
+        if (fields) block.fields = *fields;
+        if (fields && block.Type() == kFileBlock) {
+            if (rar3::DecodeBlock(block.header)) block.file = rar3::DecodeFileFields(*fields);
+            if (!block.file) return Damaged();
         }
-        const auto dataSize = BlockDataSize15(block.header.data(), size);
-        if (!dataSize) {
-            Damage();
-            return std::nullopt;
-        }
+        const auto dataSize =
+            fields ? BlockDataSize15(block.header.data(), block.header.size()) : std::nullopt;
+        if (!dataSize) return Damaged();
         block.dataSize = *dataSize;
-        block.dataAt = offset + size;
+        block.dataAt = offset + static_cast<std::int64_t>(block.header.size());
         return block;
+    }
+
+    std::nullopt_t Damaged() {
+        Damage();
+        return std::nullopt;
     }
 
     bool Take(std::size_t volume, const Block& block) {
@@ -142,12 +141,12 @@ private:
             if (!m_pending) return true;
             if (m_pending->name != block.Name()) return Damage() && WritePending();
             m_pending->parts.push_back(part);
-            m_pending->fileCrc = Le32(block.header.data() + 16);
+            m_pending->fileCrc = block.file->crc;
             return (flags & kSplitAfter) || WritePending();
         }
         if (flags & kSplitAfter) {
             if (m_pending && !WritePending()) return false;
-            m_pending = SplitEntry{block.header, block.Name(), {part}, 0};
+            m_pending = SplitEntry{block.fields, *block.file, block.Name(), {part}, 0};
             return true;
         }
         layout.lastVolumeOf[block.Name()] = m_set.volumes[volume];
@@ -159,10 +158,9 @@ private:
         if (!ReadAt(0, signatureOffset, marker, sizeof marker) || !Write(marker, sizeof marker)) {
             return false;
         }
-        auto& h = main.header;
-        PutLe16(h.data() + 3, main.Flags() & ~kMainVolumeFlags);
-        PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
-        return Write(h.data(), h.size());
+        main.fields.flags &= static_cast<std::uint16_t>(~kMainVolumeFlags);
+        const Bytes header = rar3::EncodeBlock(main.fields);
+        return Write(header.data(), header.size());
     }
 
     bool CopyBlock(std::size_t volume, const Block& block) {
@@ -176,20 +174,12 @@ private:
         m_pending.reset();
         std::int64_t packed = 0;
         for (const auto& part : entry.parts) packed += part.size;
-        auto& h = entry.header;
-        unsigned flags = Le16(h.data() + 3) & ~(kSplitBefore | kSplitAfter);
-        if (packed > 0xffffffffLL && !(flags & kLarge)) {
-            // the high halves go in front of the name; the unpacked size fitted in 32 bits
-            if (h.size() + kLargeFields > 0xffff) return Damage();
-            h.insert(h.begin() + kFileHeaderFixed, kLargeFields, 0);
-            flags |= kLarge;
-        }
-        PutLe16(h.data() + 3, flags);
-        PutLe16(h.data() + 5, static_cast<unsigned>(h.size()));
-        PutLe32(h.data() + 7, static_cast<std::uint32_t>(packed));
-        if (flags & kLarge) PutLe32(h.data() + 32, static_cast<std::uint32_t>(packed >> 32));
-        if (entry.parts.size() > 1) PutLe32(h.data() + 16, entry.fileCrc);
-        PutLe16(h.data(), BlockCrc15(h.data(), h.size()));
+        entry.header.flags &= static_cast<std::uint16_t>(~(kSplitBefore | kSplitAfter));
+        entry.file.packSize = static_cast<std::uint64_t>(packed);
+        if (entry.parts.size() > 1) entry.file.crc = entry.fileCrc;
+        rar3::EncodeFileFields(entry.header, entry.file);
+        const Bytes h = rar3::EncodeBlock(entry.header);
+        if (h.size() > 0xffff) return Damage();  // no room for the sizes' high halves
         layout.lastVolumeOf[entry.name] = m_set.volumes[entry.parts.back().volume];
         if (!Write(h.data(), h.size())) return false;
         for (const auto& part : entry.parts) {

@@ -4,10 +4,16 @@
 
 namespace tarnwick::rar3 {
 std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header) {
+    if (header.size() < kBaseSize ||
+        BlockCrc15(header.data(), header.size()) != Le16(header.data()))
+        return std::nullopt;
+    return DecodeBlockAsItStands(header);
+}
+
+std::optional<Block> DecodeBlockAsItStands(std::span<const std::uint8_t> header) {
     if (header.size() < kBaseSize || HeaderSizeOf(header) != header.size()) return std::nullopt;
     ByteReader reader(header);
-    const std::uint16_t storedCrc = reader.Le16();
-    if (BlockCrc15(header.data(), header.size()) != storedCrc) return std::nullopt;
+    reader.Skip(2);  // the checksum
     Block block;
     block.type = reader.Byte();
     block.flags = reader.Le16();

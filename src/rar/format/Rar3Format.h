@@ -69,11 +69,13 @@ struct Block {
     Bytes fields;  // everything after the 7-byte base, the long block's data size included
 };
 std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header);
+// The same without the checksum check, for a reader that notes a damaged checksum and reads on.
+std::optional<Block> DecodeBlockAsItStands(std::span<const std::uint8_t> header);
 Bytes EncodeBlock(const Block& block);
 // The data area after a block: the long block's size (with the high half for file blocks).
 std::uint64_t DataSizeOf(const Block& block);
 
-// The fields of a file or service block.
+// The fields of a file or service block: the one decoder of a RAR 1.5-4.x file header's fields.
 struct FileFields {
     std::uint64_t packSize = 0;
     std::uint64_t unpackedSize = 0;

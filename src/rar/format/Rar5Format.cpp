@@ -34,11 +34,15 @@ std::optional<std::size_t> HeaderLengthFrom(std::span<const std::uint8_t> start)
 }
 
 std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header) {
+    if (header.size() < 4 || Crc32(header.subspan(4)) != Le32(header.data())) return std::nullopt;
+    return DecodeBlockAsItStands(header);
+}
+
+std::optional<Block> DecodeBlockAsItStands(std::span<const std::uint8_t> header) {
     ByteReader reader(header);
-    const std::uint32_t storedCrc = reader.Le32();
+    reader.Skip(4);  // the CRC
     const std::uint64_t size = reader.Vint();
     if (!reader.ok() || size != reader.remaining()) return std::nullopt;
-    if (Crc32(header.subspan(4)) != storedCrc) return std::nullopt;
 
     Block block;
     block.type = reader.Vint();
@@ -97,6 +101,18 @@ std::optional<FileFields> DecodeFileFields(std::span<const std::uint8_t> body) {
     fields.name.assign(name.begin(), name.end());
     if (!reader.ok()) return std::nullopt;
     return fields;
+}
+
+std::optional<Redirection> DecodeRedirection(std::span<const std::uint8_t> data) {
+    ByteReader reader(data);
+    Redirection redirection;
+    redirection.kind = reader.Vint();
+    reader.Vint();  // flags
+    const std::uint64_t size = reader.Vint();
+    if (!reader.ok() || size > reader.remaining()) return std::nullopt;
+    const auto target = reader.Take(static_cast<std::size_t>(size));
+    redirection.target.assign(target.begin(), target.end());
+    return redirection;
 }
 
 Bytes EncodeFileFields(const FileFields& fields) {

@@ -67,6 +67,8 @@ Bytes EncodeBlock(const Block& block, std::size_t dataSizeLength = 1);
 std::optional<std::size_t> HeaderLengthFrom(std::span<const std::uint8_t> start);
 // Parses a complete header; nullopt when the CRC does not match or the fields do not fit.
 std::optional<Block> DecodeBlock(std::span<const std::uint8_t> header);
+// The same without the CRC check, for a reader that notes a damaged header and reads on.
+std::optional<Block> DecodeBlockAsItStands(std::span<const std::uint8_t> header);
 
 struct ExtraRecord {
     std::uint64_t type = 0;
@@ -75,7 +77,7 @@ struct ExtraRecord {
 std::optional<std::vector<ExtraRecord>> DecodeExtra(std::span<const std::uint8_t> extra);
 Bytes EncodeExtra(const std::vector<ExtraRecord>& records);
 
-// The fields of a file or service block.
+// The fields of a file or service block: the one decoder of a RAR 5.0 file header's fields.
 struct FileFields {
     std::uint64_t fileFlags = 0;
     std::uint64_t unpackedSize = 0;
@@ -88,6 +90,14 @@ struct FileFields {
 };
 std::optional<FileFields> DecodeFileFields(std::span<const std::uint8_t> body);
 Bytes EncodeFileFields(const FileFields& fields);
+
+// A redirection record: what the entry stands for (a link, a hard link, a file copy) and its
+// target as stored.
+struct Redirection {
+    std::uint64_t kind = 0;
+    std::string target;
+};
+std::optional<Redirection> DecodeRedirection(std::span<const std::uint8_t> data);
 
 // The encryption parameters of an entry (file extra record) or of the headers (archive
 // encryption block); the IV is absent in the latter, every header there carries its own.
