@@ -19,23 +19,6 @@ constexpr const char* kNew = "the new archive";
 
 using Listing = std::map<std::string, std::string>;
 
-// What lies directly in `folder`: a file's bytes, a link's target, or that it is a folder.
-Listing ListingOf(const fs::path& folder) {
-    Listing listing;
-    if (!fs::exists(folder)) return listing;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        const std::string name = item.path().filename().string();
-        if (item.is_symlink()) {
-            listing[name] = "link to " + fs::read_symlink(item.path()).string();
-        } else if (item.is_directory()) {
-            listing[name] = "folder";
-        } else {
-            listing[name] = ReadFile(item.path());
-        }
-    }
-    return listing;
-}
-
 struct PlaceCase {
     const char* label;
     std::function<void(const fs::path& folder)> before;  // what lies at "notes.zip" first
@@ -81,8 +64,8 @@ TEST_P(PlaceWhenCompleteTest, TakesTheNameWithoutLosingWhatHeldIt) {
     if (older) {
         EXPECT_EQ(older->originalPath, target);
     }
-    EXPECT_EQ(ListingOf(folder), row.folder);
-    EXPECT_EQ(ListingOf(trash.Files()), row.trash);
+    EXPECT_EQ(TreeBelow(folder), row.folder);
+    EXPECT_EQ(TreeBelow(trash.Files()), row.trash);
     EXPECT_EQ(ReadFile(temp / "elsewhere.txt"), "a person's file");
 }
 
