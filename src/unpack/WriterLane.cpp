@@ -19,10 +19,10 @@ constexpr std::size_t kMostSpareBuffers = 8;
 }  // namespace
 
 WriterLane::WriterLane(DiskWriter& writer, std::function<bool(const OutputFailure&)> endsTheRun,
-                       std::atomic<bool>& runEnded)
+                       std::atomic<std::uint64_t>& endedAt)
     : m_writer(writer),
       m_endsTheRun(std::move(endsTheRun)),
-      m_runEnded(runEnded),
+      m_endedAt(endedAt),
       m_thread([this] { Run(); }) {}
 
 WriterLane::~WriterLane() {
@@ -148,7 +148,7 @@ void WriterLane::Take(Message& message) {
         Ended(error.Failure());
     } catch (...) {
         m_file.reset();
-        m_runEnded = true;
+        EndRunAt(0);  // anything but an output failure ends every lane at once
         const std::lock_guard lock(m_mutex);
         m_error = std::current_exception();
     }
@@ -162,7 +162,9 @@ void WriterLane::Handle(Message& message) {
     switch (message.step) {
         case Step::Begin:
             m_current = std::move(message.file);
-            if (!m_runEnded) m_file = m_writer.BeginFile(message.path, message.attributes);
+            if (m_current->order < m_endedAt) {
+                m_file = m_writer.BeginFile(message.path, message.attributes);
+            }
             return;
         case Step::Bytes:
             if (m_file) m_file->Write(message.bytes.data(), message.bytes.size());
@@ -185,10 +187,17 @@ void WriterLane::Ended(std::optional<OutputFailure> failure, bool dropped) {
     if (!m_current) return;
     Done done = std::move(*m_current);
     m_current.reset();
-    if (failure && m_endsTheRun(*failure)) m_runEnded = true;
+    if (failure && m_endsTheRun(*failure)) EndRunAt(done.order);
     done.failure = std::move(failure);
     done.dropped = dropped;
     m_ended.push_back(std::move(done));
+}
+
+// Two lanes may meet a failure that ends the run at once; the earlier file in the archive wins.
+void WriterLane::EndRunAt(std::uint64_t order) {
+    std::uint64_t ended = m_endedAt;
+    while (order < ended && !m_endedAt.compare_exchange_weak(ended, order)) {
+    }
 }
 
 }  // namespace tarnwick

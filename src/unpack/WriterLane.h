@@ -10,7 +10,9 @@
 // the batch is large, or when the thread has nothing to do), so a file of a few bytes costs no
 // wake-up of its own. What happened to each file comes back through TakeDone, one report per
 // file handed over, each with the order number it came with. After a failure that ends the run
-// (on this lane or another), every file not yet begun is dropped.
+// (on this lane or another), every file handed over after the failing one is dropped; one handed
+// over before it is still written, as a single lane would have written it first, so the failure
+// told first is the one a single lane would have met.
 
 #include <atomic>
 #include <condition_variable>
@@ -43,10 +45,13 @@ public:
         bool dropped = false;
     };
 
-    // `endsTheRun` tells a failure after which nothing more is written; `runEnded` is shared by
-    // every lane of the run.
+    // What `endedAt` holds while no failure has ended the run.
+    static constexpr std::uint64_t kRunGoesOn = UINT64_MAX;
+
+    // `endsTheRun` tells a failure after which nothing more is written; `endedAt`, shared by
+    // every lane of the run, holds the order number of the earliest file whose failure ended it.
     WriterLane(DiskWriter& writer, std::function<bool(const OutputFailure&)> endsTheRun,
-               std::atomic<bool>& runEnded);
+               std::atomic<std::uint64_t>& endedAt);
     WriterLane(const WriterLane&) = delete;
     WriterLane& operator=(const WriterLane&) = delete;
     // Stops at once: the file being written is removed, files not begun are dropped.
@@ -85,10 +90,11 @@ private:
     void Take(Message& message);
     void Handle(Message& message);
     void Ended(std::optional<OutputFailure> failure, bool dropped = false);
+    void EndRunAt(std::uint64_t order);
 
     DiskWriter& m_writer;
     std::function<bool(const OutputFailure&)> m_endsTheRun;
-    std::atomic<bool>& m_runEnded;
+    std::atomic<std::uint64_t>& m_endedAt;
 
     // The reading thread's own: steps not yet handed over.
     std::deque<Message> m_batch;

@@ -24,7 +24,7 @@ std::vector<std::size_t> FolderHashes(std::string_view relative) {
 WriterPool::WriterPool(DiskWriter& writer, int lanes,
                        std::function<bool(const OutputFailure&)> endsTheRun) {
     for (int lane = 0; lane < lanes; ++lane) {
-        m_lanes.push_back(std::make_unique<WriterLane>(writer, endsTheRun, m_runEnded));
+        m_lanes.push_back(std::make_unique<WriterLane>(writer, endsTheRun, m_endedAt));
     }
 }
 

@@ -48,7 +48,8 @@ private:
     void WaitForEveryLane();
     void Keep(Done done);
 
-    std::atomic<bool> m_runEnded{false};  // before the lanes, whose threads read it
+    // before the lanes, whose threads read it
+    std::atomic<std::uint64_t> m_endedAt{WriterLane::kRunGoesOn};
     std::vector<std::unique_ptr<WriterLane>> m_lanes;
     WriterLane* m_lane = nullptr;  // the open file's
     std::uint64_t m_handedOver = 0;

@@ -12,8 +12,8 @@
 
 #include "jobs/JobState.h"
 #include "output/OutputFailure.h"
+#include "output/PlaceWhenComplete.h"
 #include "text/UiText.h"
-#include "zip/ArchivePlacement.h"
 #include "zip/CZipArchiveCallback.h"
 #include "zip/EntryHost.h"
 #include "zip/EntryNames.h"
@@ -33,6 +33,16 @@ namespace {
 constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::int64_t kSmallestCompressedSize = 5;
+
+// The new archive's file could not be made or named: said in the system's words, as packing
+// says every failure of a file.
+CFileException PlacementFailure(const OutputError& error) {
+    const OutputFailure& failure = error.Failure();
+    return CFileException(failure.step == OutputStep::CreateFile
+                              ? UI_TEXT_NOOP("FileAction", "Cannot create")
+                              : UI_TEXT_NOOP("FileAction", "Cannot write"),
+                          failure.path, failure.error);
+}
 
 bool EndsWithSeparator(const std::string& name, std::uint8_t host) {
     if (name.empty()) return false;
@@ -72,7 +82,11 @@ void CZipArchive::Create(const std::string& path, const CompressionSettings& com
     m_session.failure = nullptr;
     m_session.error = {};
     m_session.report = {};
-    m_writtenPath = FreeNameBeside(path);
+    try {
+        m_writtenPath = FreeNameBeside(path);
+    } catch (const OutputError& error) {
+        throw PlacementFailure(error);
+    }
     int code = ZIP_ER_OK;
     m_zip = zip_open(m_writtenPath.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!m_zip) RaiseLibzipError(code, path);
@@ -276,7 +290,12 @@ void CZipArchive::Close() {
     m_pipeline.reset();
     if (!m_writtenPath.empty()) {
         const std::string written = std::exchange(m_writtenPath, {});
-        if (const auto older = PutInPlace(written, m_path)) m_session.report.SetAside(*older);
+        try {
+            if (const auto older = PlaceWhenComplete(written, m_path))
+                m_session.report.SetAside(*older);
+        } catch (const OutputError& error) {
+            throw PlacementFailure(error);
+        }
     }
 }
 

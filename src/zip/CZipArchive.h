@@ -42,8 +42,8 @@ public:
     // damaged, an archive whose entries share their data (EntryOverlap.h).
     void Open(const std::string& path);
     // Starts a new archive. It is written under a free name beside `path` and takes that name
-    // only when Close() completes it (ArchivePlacement.h): an older file of that name is set
-    // aside to the Trash then, and named in Report(). Files are compressed as `compression`
+    // only when Close() completes it (output/PlaceWhenComplete.h): an older file of that name is
+    // set aside to the Trash then, and named in Report(). Files are compressed as `compression`
     // says; the archive's bytes do not depend on the number of threads.
     void Create(const std::string& path, const CompressionSettings& compression = {});
 

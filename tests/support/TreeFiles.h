@@ -35,6 +35,25 @@ inline std::map<std::string, std::string> FilesBelow(const fs::path& root) {
     return files;
 }
 
+// Everything below `root` (links not followed), by its path relative to `root`: a file's bytes,
+// "link to TARGET" for a symbolic link, "folder" for a folder. Empty when `root` is not there.
+inline std::map<std::string, std::string> TreeBelow(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(root)) return tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        // lexically: fs::relative would follow a link to its target
+        const std::string name = item.path().lexically_relative(root).string();
+        if (item.is_symlink()) {
+            tree[name] = "link to " + fs::read_symlink(item.path()).string();
+        } else if (item.is_directory()) {
+            tree[name] = "folder";
+        } else {
+            tree[name] = ReadFile(item.path());
+        }
+    }
+    return tree;
+}
+
 // Every item directly in `folder`, of any kind.
 inline std::set<std::string> NamesIn(const fs::path& folder) {
     std::set<std::string> names;

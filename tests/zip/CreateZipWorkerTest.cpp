@@ -231,6 +231,19 @@ TEST_F(ScratchTrash, TheSameArchiveMadeAgainIsSimplyReplaced) {
     EXPECT_EQ(NamesIn(data.Path()), (std::set<std::string>{"notes.txt", "notes.zip"}));
 }
 
+TEST(CreateZipWorker, AFolderOfTheArchiveNameStaysAndTheJobSaysSo) {
+    TempFolder data;
+    WriteFile(data / "notes.txt", kText);
+    WriteFile(data / "notes.zip" / "kept.txt", "kept");
+    const CreateRun run(data / "notes.txt");
+    EXPECT_EQ(run.job.errors,
+              std::vector<std::string>{"Error trying to create Zip file.\r\nCannot write " +
+                                       (data / "notes.zip").string() + ": Is a directory"});
+    EXPECT_EQ(FilesBelow(data / "notes.zip"),
+              (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
+    EXPECT_EQ(NamesIn(data.Path()), (std::set<std::string>{"notes.txt", "notes.zip"}));
+}
+
 // Files are compressed before libzip sees them; the password must still encrypt every one, those
 // compressed whole and those compressed in pieces alike.
 TEST(CreateZipWorker, EncryptsEveryFileWithThePassword) {

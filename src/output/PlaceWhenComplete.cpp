@@ -1,4 +1,4 @@
-#include "zip/ArchivePlacement.h"
+#include "output/PlaceWhenComplete.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,8 +11,6 @@
 #include "output/OutputFailure.h"
 #include "output/TakeName.h"
 #include "output/UniqueFd.h"
-#include "text/UiText.h"
-#include "zip/ZipException.h"
 
 namespace tarnwick {
 namespace {
@@ -28,29 +26,19 @@ SplitPath Split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-CFileException AsFileException(const OutputError& error) {
-    const OutputFailure& failure = error.Failure();
-    return CFileException(failure.Action(), failure.path, failure.Reason());
-}
-
-// Moves what lies at `name` out of the way (output/MoveAside.h), unless nothing is there any more
-// or it holds the archive's own bytes; a folder cannot be moved.
+// Moves what lies at `name` out of the way, unless nothing is there any more or it holds the
+// bytes of `written`; a folder cannot be moved.
 std::optional<SetAsideFile> MoveOlder(int folder, const std::string& name,
                                       const std::string& written, const std::string& target,
                                       const TrashSettings& trash) {
     struct stat older {};
     if (::fstatat(folder, name.c_str(), &older, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
+        RaiseOutputError(OutputStep::WriteFile, target, errno);
     }
-    if (S_ISDIR(older.st_mode))
-        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, EISDIR);
-    const UniqueFd archive(::openat(folder, written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    try {
-        return MoveAside(folder, name, target, trash, archive.Get(), nullptr);
-    } catch (const OutputError& error) {
-        throw AsFileException(error);
-    }
+    if (S_ISDIR(older.st_mode)) RaiseOutputError(OutputStep::WriteFile, target, EISDIR);
+    const UniqueFd newFile(::openat(folder, written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return MoveAside(folder, name, target, trash, newFile.Get(), nullptr);
 }
 
 }  // namespace
@@ -59,20 +47,19 @@ std::string FreeNameBeside(const std::string& target) {
     const SplitPath parts = Split(target);
     std::string pattern = parts.folder + "/." + parts.name + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot create"), target, errno);
+    if (fd < 0) RaiseOutputError(OutputStep::CreateFile, target, errno);
     ::close(fd);
-    ::unlink(pattern.c_str());  // libzip makes the file when it writes the archive
+    ::unlink(pattern.c_str());  // the writer makes the file itself
     return pattern;
 }
 
-std::optional<SetAsideFile> PutInPlace(const std::string& written, const std::string& target,
-                                       const TrashSettings& trash) {
+std::optional<SetAsideFile> PlaceWhenComplete(const std::string& written, const std::string& target,
+                                              const TrashSettings& trash) {
     const SplitPath parts = Split(target);
     const std::string writtenName = Split(written).name;
-    const UniqueFd folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     try {
-        if (folder.Get() < 0)
-            throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target, errno);
+        const UniqueFd folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() < 0) RaiseOutputError(OutputStep::WriteFile, target, errno);
         std::optional<SetAsideFile> setAside;
         TakeName(
             [&] {
@@ -87,8 +74,10 @@ std::optional<SetAsideFile> PutInPlace(const std::string& written, const std::st
         return setAside;
     } catch (const OutputError& error) {
         ::unlink(written.c_str());
-        throw CFileException(UI_TEXT_NOOP("FileAction", "Cannot write"), target,
-                             error.Failure().error);
+        // the file was made; what failed is giving it its name
+        if (error.Failure().step == OutputStep::CreateFile)
+            RaiseOutputError(OutputStep::WriteFile, target, error.Failure().error);
+        throw;
     } catch (...) {
         ::unlink(written.c_str());
         throw;
