@@ -1,5 +1,6 @@
 #include "rar/RarEntrySource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -8,7 +9,7 @@
 #include "output/ShownName.h"
 #include "rar/RarEngines.h"
 #include "rar/RarStoredReader.h"
-#include "rar/UnrarDriver.h"
+#include "rar/crypto/RarDecryptor.h"
 
 namespace tarnwick {
 namespace {
@@ -25,8 +26,14 @@ std::optional<timespec> TimeOf(const EngineEntry& entry) {
 
 }  // namespace
 
-RarEntrySource::RarEntrySource(CUnrarDriver& driver, std::string archive, RarArchiveInfo info)
-    : m_driver(driver), m_archive(std::move(archive)), m_info(std::move(info)) {}
+RarEntrySource::RarEntrySource(RarSourceHooks& hooks, const std::atomic<bool>& cancel,
+                               std::string archive, RarArchiveInfo info, RarSourceSettings settings)
+    : m_hooks(hooks),
+      m_cancel(cancel),
+      m_archive(std::move(archive)),
+      m_info(std::move(info)),
+      m_settings(std::move(settings)),
+      m_archiveName(m_archive) {}
 
 RarEntrySource::~RarEntrySource() = default;
 
@@ -81,17 +88,17 @@ void RarEntrySource::ReadEntryHeader(const RarEntryHeader& entry) {
 
 bool RarEntrySource::StartStoredReader(const VolumeSet& set, SourceStart& start,
                                        const std::string& password) {
-    if (m_driver.Settings().engineOverride) return false;
-    StoredMap map = MapStoredEntries(set, password, m_driver.job.cancelRequested);
+    if (m_settings.engineOverride) return false;
+    StoredMap map = MapStoredEntries(set, password, m_cancel);
     switch (map.outcome) {
         case StoredMapOutcome::NeedsEngine:
             return false;
         case StoredMapOutcome::WrongPassword:
             // the message layer ends the run here, with the wrong-password code
-            m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, m_driver.archiveName.c_str());
+            m_hooks.Report(RarMessage::CrcFailedEncrypted, m_archiveName);
             return false;
         case StoredMapOutcome::Cancelled:
-            m_driver.RecordExitCode(RarExitCode::UserStopped);
+            m_hooks.RecordExitCode(RarExitCode::UserStopped);
             StopRun(RarExitCode::UserStopped);
         case StoredMapOutcome::Ok:
             break;
@@ -103,10 +110,48 @@ bool RarEntrySource::StartStoredReader(const VolumeSet& set, SourceStart& start,
     }
     // encrypted headers hid the sizes from the survey
     if (m_info.encryptedHeaders) CountOutput(start, hiddenOutput);
-    if (map.passwordCheckedByData) m_driver.PasswordShownByDataOnly();
+    if (map.passwordCheckedByData) m_passwordUnchecked = true;
     NoteContinuedEntry();
     m_engine = std::make_unique<RarStoredReader>(set, std::move(map.entries));
     return true;
+}
+
+std::shared_ptr<SourceBytes> RarEntrySource::ApplyPassword(VolumeSet& set,
+                                                           const std::string& password) {
+    // reading the archive once to lay out its plain form shows on the bar
+    const auto files = BytesOfFiles(set.volumes);
+    for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+        m_hooks.AddToTotal(std::max<std::int64_t>(files->VolumeSize(i), 0));
+    }
+    DecryptResult result = DecryptRarVolumes(
+        set.volumes, password, m_cancel, [this](std::int64_t bytes) { m_hooks.Advance(bytes); });
+    switch (result.outcome) {
+        case DecryptOutcome::NotEncrypted:
+            return BytesOfFiles(set.volumes);
+        case DecryptOutcome::Decrypted:
+            // Only RAR 5.0 carries a password check value; a RAR 1.5-4.x password shows only in
+            // the data.
+            m_passwordUnchecked = m_info.format == RarFormat::Rar15;
+            set.headers.clear();
+            for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+                set.headers.push_back(ReadRarArchive(*result.plain, i));
+            }
+            return result.plain;
+        case DecryptOutcome::NeedsPassword:
+            m_hooks.PasswordNeeded();
+            return nullptr;
+        case DecryptOutcome::WrongPassword:
+            m_hooks.Report(RarMessage::CrcFailedEncrypted, m_archiveName);
+            break;
+        case DecryptOutcome::Cancelled:
+            m_hooks.RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
+        case DecryptOutcome::Failed:
+            m_hooks.AddError(m_archiveName + ": " + result.failure);
+            m_hooks.RecordExitCode(RarExitCode::CrcError);
+            break;
+    }
+    return nullptr;
 }
 
 void RarEntrySource::CountHiddenOutput(SourceStart& start, const VolumeSet& set) {
@@ -120,28 +165,27 @@ void RarEntrySource::CountHiddenOutput(SourceStart& start, const VolumeSet& set)
 }
 
 void RarEntrySource::CountOutput(SourceStart& start, std::int64_t bytes) {
-    m_driver.job.totalBytes += bytes;
+    m_hooks.AddToTotal(bytes);
     start.CountOutput(bytes);
 }
 
 void RarEntrySource::NoteContinuedEntry() {
     if (!m_info.entries.empty() && m_info.entries.front().continuedFromPrevious) {
         m_continuedEntry = m_info.entries.front().name;
-        m_driver.ReportMessage(RarMessage::StartFromPreviousVolume,
-                               ShownName(m_continuedEntry).c_str());
-        m_driver.RecordExitCode(RarExitCode::OpenError);
+        m_hooks.Report(RarMessage::StartFromPreviousVolume, ShownName(m_continuedEntry));
+        m_hooks.RecordExitCode(RarExitCode::OpenError);
     }
 }
 
 Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
-    VolumeSet set = m_driver.CollectVolumes(m_archive, true);
+    VolumeSet set = m_hooks.CollectVolumes(m_archive);
     ReadEntryHeaders(set);
     m_encrypted = m_info.encryptedHeaders || !m_encryptedNames.empty();
     m_havePassword = !start.Password().empty();
     if (StartStoredReader(set, start, start.Password())) return Outcome::Ok;
     std::shared_ptr<SourceBytes> bytes = BytesOfFiles(set.volumes);
     if (m_encrypted && m_havePassword) {
-        bytes = m_driver.ApplyPassword(set, start.Password());
+        bytes = ApplyPassword(set, start.Password());
         if (!bytes) return Outcome::Fatal;
         // the plain headers show what encrypted headers hid
         const bool sizesWereHidden = m_info.encryptedHeaders;
@@ -149,23 +193,22 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
         ReadEntryHeaders(set);
         if (sizesWereHidden) CountHiddenOutput(start, set);
     }
-    const DriverSettings& settings = m_driver.Settings();
     const RarEngineKind* kind =
-        settings.engineOverride ? settings.engineOverride : EngineFor(m_info);
+        m_settings.engineOverride ? m_settings.engineOverride : EngineFor(m_info);
     if (!kind && m_info.format == RarFormat::Rar14) {
-        m_driver.ReportMessage(RarMessage::OldFormatUnsupported, m_archive.c_str());
-        m_driver.RecordExitCode(RarExitCode::NoFilesExtracted);
+        m_hooks.Report(RarMessage::OldFormatUnsupported, m_archive);
+        m_hooks.RecordExitCode(RarExitCode::NoFilesExtracted);
         m_oldFormat = true;
         return Outcome::Fatal;
     }
     if (!kind) {
-        m_driver.ReportMessage(RarMessage::NeedNewerRar, 1, 5);
+        m_hooks.ReportVersionNeeded(1, 5);
         return Outcome::Fatal;
     }
     if (NeedsJoinedVolumes(kind->traits, m_info, set)) {
-        m_joined = JoinedVolumes::Join(set, bytes, m_driver.job.cancelRequested);
-        if (m_driver.job.cancelRequested) {
-            m_driver.RecordExitCode(RarExitCode::UserStopped);
+        m_joined = JoinedVolumes::Join(set, bytes, m_cancel);
+        if (m_cancel) {
+            m_hooks.RecordExitCode(RarExitCode::UserStopped);
             StopRun(RarExitCode::UserStopped);
         }
         // one volume, named as the set's first; its headers read once, handed to the engine
@@ -175,10 +218,10 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
         }
     }
     NoteContinuedEntry();
-    m_engine = m_driver.StartEngine(*kind, EngineSourceOf(set, std::move(bytes)));
+    m_engine = m_hooks.StartEngine(*kind, EngineSourceOf(set, std::move(bytes)));
     if (!m_engine) {
-        m_driver.ReportMessage(RarMessage::CannotOpen, m_archive.c_str());
-        m_driver.RecordExitCode(RarExitCode::OpenError);
+        m_hooks.Report(RarMessage::CannotOpen, m_archive);
+        m_hooks.RecordExitCode(RarExitCode::OpenError);
         return Outcome::Fatal;
     }
     ReportLeftOut();
@@ -188,14 +231,14 @@ Outcome RarEntrySource::StartUnguarded(SourceStart& start) {
 void RarEntrySource::ReportLeftOut() {
     for (const std::string& name : m_leftOutNames) {
         if (name.empty()) {  // no name to show: the archive that holds the header is named
-            m_driver.ReportMessage(RarMessage::FileHeaderCorrupt, ShownName(m_archive).c_str());
-            m_driver.RecordExitCode(RarExitCode::CrcError);
+            m_hooks.Report(RarMessage::FileHeaderCorrupt, ShownName(m_archive));
+            m_hooks.RecordExitCode(RarExitCode::CrcError);
             continue;
         }
-        const std::string path = JoinPath(m_driver.destination, {name});
-        m_driver.ReportMessage(RarMessage::CannotCreate,
-                               (ShownName(path) + ": " + std::strerror(ENAMETOOLONG)).c_str());
-        m_driver.RecordExitCode(RarExitCode::CreateError);
+        const std::string path = JoinPath(m_settings.destination, {name});
+        m_hooks.Report(RarMessage::CannotCreate,
+                       ShownName(path) + ": " + std::strerror(ENAMETOOLONG));
+        m_hooks.RecordExitCode(RarExitCode::CreateError);
     }
 }
 
@@ -216,14 +259,13 @@ Outcome RarEntrySource::NextUnguarded(SourceEntry& entry) {
             continue;
         }
         if (m_oldEncryptedNames.contains(read.name)) {
-            m_driver.ReportMessage(RarMessage::OldEncryptionUnsupported,
-                                   ShownName(read.name).c_str());
-            m_driver.RecordExitCode(RarExitCode::CrcError);
+            m_hooks.Report(RarMessage::OldEncryptionUnsupported, ShownName(read.name));
+            m_hooks.RecordExitCode(RarExitCode::CrcError);
             continue;
         }
         // a library may take the data of an entry marked encrypted for plain text
         entry.encrypted = read.encrypted || m_encryptedNames.contains(read.name);
-        if (entry.encrypted && !m_havePassword) m_driver.OnPasswordNeeded();
+        if (entry.encrypted && !m_havePassword) m_hooks.PasswordNeeded();
         if (const auto mode = m_unixModes.find(read.name); mode != m_unixModes.end()) {
             entry.permissions = static_cast<mode_t>(mode->second & 0777);
         }
@@ -246,14 +288,13 @@ Outcome RarEntrySource::Read(std::span<char> buffer, std::size_t& got) {
 }
 
 bool RarEntrySource::StoppedForPassword() const {
-    return m_driver.exitCode == RarExitCode::PasswordNeeded ||
-           m_driver.exitCode == RarExitCode::WrongPassword;
+    return m_stop == RarExitCode::PasswordNeeded || m_stop == RarExitCode::WrongPassword;
 }
 
 std::string RarEntrySource::EntryAfterTheLastRead() const {
     if (m_entriesRead < m_entryOrder.size()) return m_entryOrder[m_entriesRead];
     const std::string volume = CurrentVolume();
-    return volume.empty() ? m_driver.archiveName : volume;
+    return volume.empty() ? m_archiveName : volume;
 }
 
 std::string RarEntrySource::CurrentVolume() const {
@@ -262,22 +303,24 @@ std::string RarEntrySource::CurrentVolume() const {
 
 void RarEntrySource::FollowVolume() {
     const std::string volume = CurrentVolume();
-    if (!volume.empty() && volume != m_driver.archiveName) m_driver.OnVolumeOpened(volume);
+    if (volume.empty() || volume == m_archiveName) return;
+    m_archiveName = volume;
+    m_hooks.VolumeOpened(volume);
 }
 
 Outcome RarEntrySource::Failed(EngineOutcome outcome, const std::string& entryName) {
-    if (outcome == EngineOutcome::Stalled && m_driver.job.cancelRequested) {
-        m_driver.RecordExitCode(RarExitCode::UserStopped);
+    if (outcome == EngineOutcome::Stalled && m_cancel) {
+        m_hooks.RecordExitCode(RarExitCode::UserStopped);
         StopRun(RarExitCode::UserStopped);
     }
     // an engine that cannot read encrypted data says so in its own words
     if (outcome == EngineOutcome::PasswordNeeded || (m_encrypted && !m_havePassword)) {
-        m_driver.OnPasswordNeeded();
+        m_hooks.PasswordNeeded();
     }
     const bool dataError =
         outcome == EngineOutcome::ChecksumFailed || outcome == EngineOutcome::DataCorrupt;
-    if (dataError && m_driver.PasswordUnchecked()) {
-        m_driver.ReportMessage(RarMessage::CrcFailedEncrypted, ShownName(entryName).c_str());
+    if (dataError && m_passwordUnchecked) {
+        m_hooks.Report(RarMessage::CrcFailedEncrypted, ShownName(entryName));
     }
     const OutcomeReport& report = ReportFor(outcome);
     std::string subject;
@@ -285,18 +328,18 @@ Outcome RarEntrySource::Failed(EngineOutcome outcome, const std::string& entryNa
         case MessageSubject::None:
             break;
         case MessageSubject::ArchivePath:
-            subject = m_driver.archiveName;
+            subject = m_archiveName;
             break;
         case MessageSubject::VolumePath:
             subject = CurrentVolume();
-            if (subject.empty()) subject = m_driver.archiveName;
+            if (subject.empty()) subject = m_archiveName;
             break;
         case MessageSubject::EntryName:
             subject = entryName;
             break;
     }
-    m_driver.ReportMessage(report.message, ShownName(subject).c_str());
-    if (report.exitCode != RarExitCode::Success) m_driver.RecordExitCode(report.exitCode);
+    m_hooks.Report(report.message, ShownName(subject));
+    if (report.exitCode != RarExitCode::Success) m_hooks.RecordExitCode(report.exitCode);
     if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
     return report.after == AfterOutcome::NextEntry ? Outcome::Failed : Outcome::Fatal;
 }

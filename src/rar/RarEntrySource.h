@@ -1,12 +1,13 @@
 #pragma once
-// A RAR archive as the unpack run reads it (unpack/EntrySource.h): the driver's extraction
-// phase. An archive whose entries are all stored is read by our own reader (RarStoredReader.h),
-// encrypted or not. Any other starts the engine chosen from the headers, after applying the
-// password (the plain archive, decrypted on request) and joining a volume set, on request, for an
-// engine that reads single archives (RarVolumeJoin.h); then the entries and bytes are handed out
-// with every hook of the message layer live. A hook that ends the run (RarExit) ends the reading as
-// Fatal, and the driver raises it again once the run is over.
+// A RAR archive as the unpack run reads it (unpack/EntrySource.h). An archive whose entries are
+// all stored is read by our own reader (RarStoredReader.h), encrypted or not. Any other starts
+// the engine chosen from the headers, after reading an encrypted set as the plain archive it
+// holds (crypto/RarDecryptor.h) and joining a volume set, on request, for an engine that reads
+// single archives (RarVolumeJoin.h). What it meets on the way goes to its hooks
+// (RarSourceHooks.h) as it happens; a hook that ends the run (RarExit) ends the reading as Fatal,
+// and the driver raises it again once the run is over.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,23 +19,29 @@
 #include "rar/EngineOutcomeMessages.h"
 #include "rar/RarEngine.h"
 #include "rar/RarExitCode.h"
+#include "rar/RarSourceHooks.h"
 #include "rar/RarVolumeJoin.h"
 #include "unpack/EntrySource.h"
 
 namespace tarnwick {
 
-class CUnrarDriver;
+struct RarSourceSettings {
+    std::string destination;                        // where the entries go, for the texts
+    const RarEngineKind* engineOverride = nullptr;  // replaces the engine the headers choose
+};
 
 class RarEntrySource final : public EntrySource {
 public:
-    // `info`: the headers of `archive`, the set's first volume, a RAR archive.
-    RarEntrySource(CUnrarDriver& driver, std::string archive, RarArchiveInfo info);
+    // `info`: the headers of `archive`, the set's first volume, a RAR archive. `cancel` stops a
+    // layout of an encrypted archive.
+    RarEntrySource(RarSourceHooks& hooks, const std::atomic<bool>& cancel, std::string archive,
+                   RarArchiveInfo info, RarSourceSettings settings);
     ~RarEntrySource() override;
 
     Outcome Start(SourceStart& start) override;
     Outcome Next(SourceEntry& entry) override;
     Outcome Read(std::span<char> buffer, std::size_t& got) override;
-    // The driver stopped for a password it was not given, or for a wrong one.
+    // A hook stopped the run for a password not given, or for a wrong one.
     bool StoppedForPassword() const override;
 
     // The stop a hook asked for, to be raised again after the run.
@@ -55,6 +62,9 @@ private:
     Outcome StartUnguarded(SourceStart& start);
     // Starts our stored reader when the set is one it reads; false leaves the set to an engine.
     bool StartStoredReader(const VolumeSet& set, SourceStart& start, const std::string& password);
+    // The bytes an engine reads of an encrypted set: the plain archive it holds, decrypted on
+    // request, set's headers then the plain ones. Null when the run stops here (reported).
+    std::shared_ptr<SourceBytes> ApplyPassword(VolumeSet& set, const std::string& password);
     // Counts what entries behind encrypted headers will write, once the password has shown
     // them: on the bar and against the free space.
     void CountHiddenOutput(SourceStart& start, const VolumeSet& set);
@@ -76,9 +86,12 @@ private:
     // nobody can look for.
     std::string EntryAfterTheLastRead() const;
 
-    CUnrarDriver& m_driver;
+    RarSourceHooks& m_hooks;
+    const std::atomic<bool>& m_cancel;
     std::string m_archive;
     RarArchiveInfo m_info;
+    RarSourceSettings m_settings;
+    std::string m_archiveName;  // the volume being read, as the texts name the archive
     std::shared_ptr<JoinedVolumes> m_joined;
     std::unique_ptr<Engine> m_engine;
     std::set<std::string> m_encryptedNames;
@@ -89,6 +102,9 @@ private:
     std::size_t m_entriesRead = 0;          // entries the engine has handed out
     bool m_encrypted = false;               // encrypted headers or entries
     bool m_havePassword = false;
+    // A RAR 1.5-4.x archive read with a password that nothing could check: a data error in it
+    // stands for a wrong password.
+    bool m_passwordUnchecked = false;
     bool m_oldFormat = false;      // RAR 1.4, reported at the start
     std::string m_continuedEntry;  // reported at the start; passed over when it comes first
     bool m_first = true;

@@ -22,4 +22,12 @@ enum class RarExitCode : int {
     UserStopped = 255,      // the user cancelled
 };
 
+// The value a stopped run unwinds with, up to the driver's Run.
+struct RarExit {
+    RarExitCode code;
+};
+[[noreturn]] inline void StopRun(RarExitCode code) {
+    throw RarExit{code};
+}
+
 }  // namespace tarnwick

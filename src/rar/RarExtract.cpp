@@ -61,7 +61,8 @@ void CUnrarDriver::Extract(const std::string& archive) {
     bool passedOverReported = false;  // entries passed over were each reported on their own
     bool headersDamaged = info.headerDamaged;
     if (info.IsRar()) {
-        RarEntrySource source(*this, archive, info);
+        RarEntrySource source(*this, job.cancelRequested, archive, info,
+                              {destination, m_settings.engineOverride});
         RarRunEvents events(*this);
         const UnpackResult result = Unpack(source, {destination, m_password, job.cancelRequested,
                                                     events, m_settings.output, job.totalBytes});

@@ -23,16 +23,6 @@ std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
     return b > INT64_MAX - a ? INT64_MAX : a + b;
 }
 
-std::int64_t SizeOfFiles(const std::vector<std::string>& paths) {
-    std::int64_t total = 0;
-    for (const auto& path : paths) {
-        std::error_code error;
-        const auto size = fs::file_size(path, error);
-        if (!error) total = SaturatingSum(total, static_cast<std::int64_t>(size));
-    }
-    return total;
-}
-
 bool Exists(const std::string& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
@@ -104,10 +94,6 @@ bool IsNamedExitCode(RarExitCode code) {
 }
 
 }  // namespace
-
-void StopRun(RarExitCode code) {
-    throw RarExit{code};
-}
 
 CUnrarDriver::CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings)
     : job(job), sink(sink), m_settings(settings) {}
@@ -276,42 +262,23 @@ RarArchiveInfo CUnrarDriver::HeadersOf(const std::string& path) {
     return info;
 }
 
-std::shared_ptr<SourceBytes> CUnrarDriver::ApplyPassword(VolumeSet& set,
-                                                         const std::string& password) {
-    // reading the archive once to lay out its plain form shows on the bar
-    job.totalBytes = SaturatingSum(job.totalBytes, SizeOfFiles(set.volumes));
-    DecryptResult result =
-        DecryptRarVolumes(set.volumes, password, job.cancelRequested,
-                          [this](std::int64_t bytes) { OnEncryptedRead(bytes); });
-    switch (result.outcome) {
-        case DecryptOutcome::NotEncrypted:
-            return BytesOfFiles(set.volumes);
-        case DecryptOutcome::Decrypted:
-            // Only RAR 5.0 carries a password check value; a RAR 1.5-4.x password shows only in
-            // the data.
-            m_passwordUnchecked = HeadersOf(set.volumes.front()).format == RarFormat::Rar15;
-            set.headers.clear();
-            for (std::size_t i = 0; i < set.volumes.size(); ++i) {
-                set.headers.push_back(ReadRarArchive(*result.plain, i));
-            }
-            return result.plain;
-        case DecryptOutcome::NeedsPassword:
-            OnPasswordNeeded();
-        case DecryptOutcome::WrongPassword:
-            ReportMessage(RarMessage::CrcFailedEncrypted, archiveName.c_str());
-            break;
-        case DecryptOutcome::Cancelled:
-            RecordExitCode(RarExitCode::UserStopped);
-            StopRun(RarExitCode::UserStopped);
-        case DecryptOutcome::Failed:
-            AddError(archiveName + ": " + result.failure);
-            RecordExitCode(RarExitCode::CrcError);
-            break;
-    }
-    return nullptr;
+VolumeSet CUnrarDriver::CollectVolumes(const std::string& first) {
+    return CollectVolumes(first, true);
 }
 
-void CUnrarDriver::OnEncryptedRead(std::int64_t bytes) {
+void CUnrarDriver::Report(RarMessage id, const std::string& subject) {
+    ReportMessage(id, subject.c_str());
+}
+
+void CUnrarDriver::ReportVersionNeeded(int major, int minor) {
+    ReportMessage(RarMessage::NeedNewerRar, major, minor);
+}
+
+void CUnrarDriver::AddToTotal(std::int64_t bytes) {
+    job.totalBytes = SaturatingSum(job.totalBytes, bytes);
+}
+
+void CUnrarDriver::Advance(std::int64_t bytes) {
     job.bytesDone += bytes;
     sink.ReportProgress();
 }

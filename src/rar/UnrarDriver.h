@@ -19,17 +19,11 @@
 #include "rar/RarEngine.h"
 #include "rar/RarExitCode.h"
 #include "rar/RarHeaderReader.h"
-#include "rar/crypto/RarDecryptor.h"
+#include "rar/RarSourceHooks.h"
 #include "unpack/EntrySource.h"
 #include "unpack/UnpackRun.h"
 
 namespace tarnwick {
-
-// The value a stopped run unwinds with, up to Run.
-struct RarExit {
-    RarExitCode code;
-};
-[[noreturn]] void StopRun(RarExitCode code);
 
 // Where the engine runs. ChildProcess: in an engine host of its own, killed on cancel and on a
 // stall, with a memory limit. InProcess: on the worker's thread, unguarded; only for the RAR
@@ -47,7 +41,7 @@ struct DriverSettings {
     OutputSettings output;
 };
 
-class CUnrarDriver {
+class CUnrarDriver final : private RarSourceHooks {
 public:
     CUnrarDriver(JobState& job, JobSink& sink, DriverSettings settings = {});
 
@@ -56,20 +50,17 @@ public:
     std::int64_t SurveyTotal(const std::string& archive);
     // Merges a code into exitCode: a warning or a cancel only into success, a fatal error only
     // into success or a warning; any other code replaces what was there.
-    void RecordExitCode(RarExitCode code);
+    void RecordExitCode(RarExitCode code) override;
 
     // The message layer.
     void ReportMessage(RarMessage id, ...);
     // Whether a message was reported in this run (outside the survey).
     bool Reported(RarMessage id) const;
-    void AddError(std::string text);
+    void AddError(std::string text) override;
     [[noreturn]] void OnPasswordNeeded();
     void OnDataWritten(std::int64_t length);
     void RecordOutputFile(const std::string& path);
     void OnVolumeOpened(const std::string& path);
-    // A RAR 1.5-4.x archive read with a password that nothing could check: a data error in it
-    // stands for a wrong password.
-    bool PasswordUnchecked() const { return m_passwordUnchecked; }
     void OnEntryListed(std::int64_t size, bool continued);
     const DriverSettings& Settings() const { return m_settings; }
 
@@ -83,25 +74,24 @@ public:
     std::string destination;
 
 private:
-    friend class RarEntrySource;
-
     // The headers of a file of this run, read at the first question only: a walk cut short by
     // the cancel flag is not kept.
     RarArchiveInfo HeadersOf(const std::string& path);
-    // The volumes of the set that starts at first, reporting a missing one.
+    // The volumes of the set that starts at first, reporting a missing one when asked to.
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
-    // The one place a password reaches the engines: an encrypted set is read as the plain archive
-    // it holds, decrypted on request. The bytes the engines read, set's headers then the plain
-    // ones; null when the run stops here (reported).
-    std::shared_ptr<SourceBytes> ApplyPassword(VolumeSet& set, const std::string& password);
-    // A RAR 1.5-4.x set read with a password that only the entries' checksums can confirm.
-    void PasswordShownByDataOnly() { m_passwordUnchecked = true; }
-    // Counts bytes of an encrypted archive read to lay out its plain form on the progress bar.
-    void OnEncryptedRead(std::int64_t bytes);
+
+    // What the entry source asks of the run (RarSourceHooks.h).
+    VolumeSet CollectVolumes(const std::string& first) override;
+    void Report(RarMessage id, const std::string& subject) override;
+    void ReportVersionNeeded(int major, int minor) override;
+    [[noreturn]] void PasswordNeeded() override { OnPasswordNeeded(); }
+    void VolumeOpened(const std::string& path) override { OnVolumeOpened(path); }
+    void AddToTotal(std::int64_t bytes) override;
+    void Advance(std::int64_t bytes) override;
+    // Where the settings say it runs.
+    std::unique_ptr<Engine> StartEngine(const RarEngineKind& kind, EngineSource source) override;
+
     void Extract(const std::string& archive);
-    // The engine over the source, where the settings say it runs; null when it cannot be opened
-    // in this process.
-    std::unique_ptr<Engine> StartEngine(const RarEngineKind& kind, EngineSource source);
     // Records a stop that reached a phase's guard, and any other failure.
     void AcceptStop(RarExitCode code);
     void AcceptFailure();
@@ -109,7 +99,6 @@ private:
     DriverSettings m_settings;
     std::string m_password;
     std::map<std::string, RarArchiveInfo> m_headers;
-    bool m_passwordUnchecked = false;
     std::set<RarMessage> m_reported;
 };
 
