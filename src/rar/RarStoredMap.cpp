@@ -46,21 +46,6 @@ std::optional<RawHeader> FinishEncryptedHeader(Bytes first, std::size_t size, st
 namespace {
 
 using stored::Slice;
-using stored::WalkEnd;
-
-StoredMapOutcome OutcomeOf(WalkEnd end) {
-    switch (end) {
-        case WalkEnd::Done:
-            return StoredMapOutcome::Ok;
-        case WalkEnd::WrongPassword:
-            return StoredMapOutcome::WrongPassword;
-        case WalkEnd::Cancelled:
-            return StoredMapOutcome::Cancelled;
-        case WalkEnd::NeedsEngine:
-            break;
-    }
-    return StoredMapOutcome::NeedsEngine;
-}
 
 // A slice that continues the entry before it (same name, that one split after) joins it: its
 // piece is added, and its checks, being the later ones, replace the earlier slice's.
@@ -104,16 +89,16 @@ StoredMap MapStoredEntries(const VolumeSet& set, const std::string& password,
     bool headersEncrypted = false;
     const RarFormat format = set.HeadersOf(0).format;
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
+        // a volume that cannot be opened goes to the engines, which name it
+        map.outcome = StoredMapOutcome::NeedsEngine;
         const stored::VolumeBytes volume(set.OpenVolume(i));
         if (!volume.Opened()) return map;
         const std::int64_t start = set.HeadersOf(i).signatureOffset;
-        WalkEnd end = WalkEnd::NeedsEngine;
         if (format == RarFormat::Rar50) {
-            end = stored::WalkVolume5(volume, i, start, keys, slices);
+            map.outcome = stored::WalkVolume5(volume, i, start, keys, slices);
         } else if (format == RarFormat::Rar15) {
-            end = stored::WalkVolume3(volume, i, start, keys, slices, headersEncrypted);
+            map.outcome = stored::WalkVolume3(volume, i, start, keys, slices, headersEncrypted);
         }
-        map.outcome = OutcomeOf(end);
         if (map.outcome != StoredMapOutcome::Ok) return map;
     }
     map.entries = JoinSlices(std::move(slices));

@@ -57,8 +57,6 @@ struct Slice {
     bool splitAfter = false;
 };
 
-enum class WalkEnd { Done, NeedsEngine, WrongPassword, Cancelled };
-
 // Keys derived from the password, one derivation per salt, for the whole set.
 struct KeyCache {
     const std::string& password;
@@ -68,9 +66,11 @@ struct KeyCache {
 };
 
 // `signatureOffset`: where the archive starts in the volume (the first may be self-extracting).
-WalkEnd WalkVolume5(const VolumeBytes& volume, std::size_t index, std::int64_t signatureOffset,
-                    KeyCache& keys, std::vector<Slice>& slices);
-WalkEnd WalkVolume3(const VolumeBytes& volume, std::size_t index, std::int64_t signatureOffset,
-                    KeyCache& keys, std::vector<Slice>& slices, bool& headersEncrypted);
+StoredMapOutcome WalkVolume5(const VolumeBytes& volume, std::size_t index,
+                             std::int64_t signatureOffset, KeyCache& keys,
+                             std::vector<Slice>& slices);
+StoredMapOutcome WalkVolume3(const VolumeBytes& volume, std::size_t index,
+                             std::int64_t signatureOffset, KeyCache& keys,
+                             std::vector<Slice>& slices, bool& headersEncrypted);
 
 }  // namespace tarnwick::stored

@@ -27,31 +27,34 @@ public:
     Walk3(const VolumeBytes& volume, std::size_t index, KeyCache& keys, std::vector<Slice>& slices)
         : m_volume(volume), m_index(index), m_keys(keys), m_slices(slices) {}
 
-    WalkEnd Run(std::int64_t offset, bool& headersEncrypted) {
+    StoredMapOutcome Run(std::int64_t offset, bool& headersEncrypted) {
         bool first = true;
         while (offset < m_volume.Size()) {
-            if (m_keys.cancel) return WalkEnd::Cancelled;
+            if (m_keys.cancel) return StoredMapOutcome::Cancelled;
             m_cut = false;
             const auto raw = ReadHeader(offset);
             const auto block = raw ? DecodeBlock(raw->bytes) : std::nullopt;
-            if (m_keys.cancel) return WalkEnd::Cancelled;
+            if (m_keys.cancel) return StoredMapOutcome::Cancelled;
             // there is no check value: an encrypted header that does not add up, or that runs
             // past the volume's end, is the password
-            if (!block && m_encrypted) return WalkEnd::WrongPassword;
+            if (!block && m_encrypted) return StoredMapOutcome::WrongPassword;
             // a volume cut short ends here; the reader names it when it misses the bytes
-            if (!block) return m_cut ? WalkEnd::Done : WalkEnd::NeedsEngine;
-            if (std::exchange(first, false) && block->type != kMain) return WalkEnd::NeedsEngine;
+            if (!block) return m_cut ? StoredMapOutcome::Ok : StoredMapOutcome::NeedsEngine;
+            if (std::exchange(first, false) && block->type != kMain)
+                return StoredMapOutcome::NeedsEngine;
             if (block->type == kMain && (block->flags & kHeadersEncrypted)) {
-                if (m_keys.password.empty()) return WalkEnd::NeedsEngine;
+                if (m_keys.password.empty()) return StoredMapOutcome::NeedsEngine;
                 m_encrypted = headersEncrypted = true;
             } else if (block->type == kFile) {
-                if (const WalkEnd end = File(*block, raw->dataAt); end != WalkEnd::Done) return end;
+                if (const StoredMapOutcome end = File(*block, raw->dataAt);
+                    end != StoredMapOutcome::Ok)
+                    return end;
             } else if (block->type == kEnd) {
-                return WalkEnd::Done;
+                return StoredMapOutcome::Ok;
             }
             offset = raw->dataAt + static_cast<std::int64_t>(DataSizeOf(*block));
         }
-        return WalkEnd::Done;
+        return StoredMapOutcome::Ok;
     }
 
 private:
@@ -91,15 +94,15 @@ private:
         return found->second;
     }
 
-    WalkEnd File(const Block& block, std::int64_t dataAt) {
+    StoredMapOutcome File(const Block& block, std::int64_t dataAt) {
         const auto fields = DecodeFileFields(block);
-        if (!fields) return WalkEnd::NeedsEngine;
+        if (!fields) return StoredMapOutcome::NeedsEngine;
         const bool folder = (block.flags & kFolderMask) == kFolderMask;
         const bool encrypted = block.flags & kEncrypted;
-        if (!folder && fields->method != kStoredMethod) return WalkEnd::NeedsEngine;
+        if (!folder && fields->method != kStoredMethod) return StoredMapOutcome::NeedsEngine;
         // ciphers before RAR 2.9 are the engines' to refuse
         if (encrypted && (fields->version < kAesVersion || !(block.flags & kHasSalt))) {
-            return WalkEnd::NeedsEngine;
+            return StoredMapOutcome::NeedsEngine;
         }
         Slice slice;
         slice.splitBefore = block.flags & kSplitBefore;
@@ -139,7 +142,7 @@ private:
             }
         }
         m_slices.push_back(std::move(slice));
-        return WalkEnd::Done;
+        return StoredMapOutcome::Ok;
     }
 
     const VolumeBytes& m_volume;
@@ -152,8 +155,9 @@ private:
 
 }  // namespace
 
-WalkEnd WalkVolume3(const VolumeBytes& volume, std::size_t index, std::int64_t signatureOffset,
-                    KeyCache& keys, std::vector<Slice>& slices, bool& headersEncrypted) {
+StoredMapOutcome WalkVolume3(const VolumeBytes& volume, std::size_t index,
+                             std::int64_t signatureOffset, KeyCache& keys,
+                             std::vector<Slice>& slices, bool& headersEncrypted) {
     return Walk3(volume, index, keys, slices)
         .Run(signatureOffset + static_cast<std::int64_t>(kSignature.size()), headersEncrypted);
 }

@@ -86,29 +86,31 @@ public:
     Walk5(const VolumeBytes& volume, std::size_t index, KeyCache& keys, std::vector<Slice>& slices)
         : m_volume(volume), m_index(index), m_keys(keys), m_slices(slices) {}
 
-    WalkEnd Run(std::int64_t offset) {
+    StoredMapOutcome Run(std::int64_t offset) {
         while (offset < m_volume.Size()) {
-            if (m_keys.cancel) return WalkEnd::Cancelled;
+            if (m_keys.cancel) return StoredMapOutcome::Cancelled;
             bool cut = false;
             const auto raw = ReadHeader(m_volume, offset, m_headerKeys, cut);
             const auto block = raw ? DecodeBlock(raw->bytes) : std::nullopt;
-            if (!block && m_headerKeys && !m_headerCheck) return WalkEnd::WrongPassword;
+            if (!block && m_headerKeys && !m_headerCheck) return StoredMapOutcome::WrongPassword;
             // a volume cut short ends here; the reader names it when it misses the bytes
-            if (!block) return cut ? WalkEnd::Done : WalkEnd::NeedsEngine;
-            if (block->type == kEnd) return WalkEnd::Done;
+            if (!block) return cut ? StoredMapOutcome::Ok : StoredMapOutcome::NeedsEngine;
+            if (block->type == kEnd) return StoredMapOutcome::Ok;
             if (block->type == kEncryption) {
                 const auto params = DecodeCryptParams(block->body, false);
-                if (!params || m_keys.password.empty()) return WalkEnd::NeedsEngine;
+                if (!params || m_keys.password.empty()) return StoredMapOutcome::NeedsEngine;
                 const auto keys = KeysFor(*params);
                 if (!keys) return NoKeys();
                 m_headerKeys = keys;
                 m_headerCheck = Checkable(*params);
             } else if (block->type == kFile) {
-                if (const WalkEnd end = File(*block, raw->dataAt); end != WalkEnd::Done) return end;
+                if (const StoredMapOutcome end = File(*block, raw->dataAt);
+                    end != StoredMapOutcome::Ok)
+                    return end;
             }
             offset = raw->dataAt + static_cast<std::int64_t>(block->dataSize);
         }
-        return WalkEnd::Done;
+        return StoredMapOutcome::Ok;
     }
 
 private:
@@ -119,9 +121,9 @@ private:
 
     // Why KeysFor gave none: a cancel, parameters the derivation refuses (the plain archive's
     // layout reports them), or the password.
-    WalkEnd NoKeys() const {
-        if (m_keys.cancel) return WalkEnd::Cancelled;
-        return m_underived ? WalkEnd::NeedsEngine : WalkEnd::WrongPassword;
+    StoredMapOutcome NoKeys() const {
+        if (m_keys.cancel) return StoredMapOutcome::Cancelled;
+        return m_underived ? StoredMapOutcome::NeedsEngine : StoredMapOutcome::WrongPassword;
     }
 
     // The keys for these parameters; null when they cannot be derived or the password's check
@@ -144,14 +146,14 @@ private:
         return &found->second;
     }
 
-    WalkEnd File(const Block& block, std::int64_t dataAt) {
+    StoredMapOutcome File(const Block& block, std::int64_t dataAt) {
         const auto fields = DecodeFileFields(block.body);
         const auto records = DecodeExtra(block.extra);
-        if (!fields || !records) return WalkEnd::NeedsEngine;
+        if (!fields || !records) return StoredMapOutcome::NeedsEngine;
         const bool folder = fields->fileFlags & kFolder;
         if (!folder &&
             ((fields->compression & kMethodMask) != 0 || (fields->fileFlags & kSizeUnknown))) {
-            return WalkEnd::NeedsEngine;
+            return StoredMapOutcome::NeedsEngine;
         }
         Slice slice;
         slice.splitBefore = block.flags & kSplitBefore;
@@ -176,20 +178,21 @@ private:
         if (fields->fileFlags & kHasCrc) stored.crc = fields->crc;
         stored.pieces.push_back({m_index, dataAt, static_cast<std::int64_t>(block.dataSize)});
         for (const ExtraRecord& record : *records) {
-            if (const WalkEnd end = Record(record, stored); end != WalkEnd::Done) return end;
+            if (const StoredMapOutcome end = Record(record, stored); end != StoredMapOutcome::Ok)
+                return end;
         }
         // a link's target is in its record, never in its data
         if (entry.kind == EntryKind::Symlink || entry.kind == EntryKind::Hardlink) entry.size = 0;
         m_slices.push_back(std::move(slice));
-        return WalkEnd::Done;
+        return StoredMapOutcome::Ok;
     }
 
-    WalkEnd Record(const ExtraRecord& record, StoredEntry& stored) {
+    StoredMapOutcome Record(const ExtraRecord& record, StoredEntry& stored) {
         ByteReader reader(record.data);
         switch (record.type) {
             case kCryptRecord: {
                 const auto params = DecodeCryptParams(record.data, true);
-                if (!params) return WalkEnd::NeedsEngine;
+                if (!params) return StoredMapOutcome::NeedsEngine;
                 stored.header.encrypted = true;
                 stored.entry.encrypted = true;
                 stored.cipher = StoredCipher::Aes256;
@@ -204,7 +207,7 @@ private:
             case kHashRecord: {
                 const std::uint64_t type = reader.Vint();
                 const auto digest = reader.Take(32);
-                if (!reader.ok() || type != kBlake2sp) return WalkEnd::NeedsEngine;
+                if (!reader.ok() || type != kBlake2sp) return StoredMapOutcome::NeedsEngine;
                 stored.blake2.emplace();
                 std::copy(digest.begin(), digest.end(), stored.blake2->begin());
                 break;
@@ -214,7 +217,7 @@ private:
                 break;
             case kRedirectionRecord: {
                 auto redirection = DecodeRedirection(record.data);
-                if (!redirection) return WalkEnd::NeedsEngine;
+                if (!redirection) return StoredMapOutcome::NeedsEngine;
                 const std::uint64_t kind = redirection->kind;
                 std::string name = std::move(redirection->target);
                 if (kind == kUnixSymlink || kind == kWindowsSymlink || kind == kWindowsJunction) {
@@ -226,7 +229,7 @@ private:
                     stored.entry.kind = EntryKind::FileCopy;
                     stored.header.fileCopyOf = name;
                 } else {
-                    return WalkEnd::NeedsEngine;
+                    return StoredMapOutcome::NeedsEngine;
                 }
                 stored.entry.linkTarget = std::move(name);
                 break;
@@ -234,7 +237,7 @@ private:
             default:
                 break;
         }
-        return WalkEnd::Done;
+        return StoredMapOutcome::Ok;
     }
 
     const VolumeBytes& m_volume;
@@ -248,8 +251,9 @@ private:
 
 }  // namespace
 
-WalkEnd WalkVolume5(const VolumeBytes& volume, std::size_t index, std::int64_t signatureOffset,
-                    KeyCache& keys, std::vector<Slice>& slices) {
+StoredMapOutcome WalkVolume5(const VolumeBytes& volume, std::size_t index,
+                             std::int64_t signatureOffset, KeyCache& keys,
+                             std::vector<Slice>& slices) {
     return Walk5(volume, index, keys, slices)
         .Run(signatureOffset + static_cast<std::int64_t>(kSignature.size()));
 }
