@@ -28,7 +28,6 @@ int main(int argc, char* argv[]) {
     }
     const auto application = tarnwick::OpenApplicationOrExit(argc, argv);
     tarnwick::InstallTranslations();
-    QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     tarnwick::CVelmoraZipRarApp app;
     app.InitInstance(QApplication::arguments());
