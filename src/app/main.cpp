@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/EndProgram.h"
 #include "app/GraphicalSession.h"
 #include "app/Translations.h"
 #include "app/VelmoraZipRarApp.h"
@@ -31,5 +32,5 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     tarnwick::CVelmoraZipRarApp app;
     app.InitInstance(QApplication::arguments());
-    return 0;
+    tarnwick::EndProgram(0);
 }
