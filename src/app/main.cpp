@@ -6,7 +6,6 @@
 #include "app/GraphicalSession.h"
 #include "app/Translations.h"
 #include "app/VelmoraZipRarApp.h"
-#include "app/VelmoraZipRarDlg.h"
 #include "host/EngineHost.h"
 #include "rar/RarEngines.h"
 #include "zip/LibarchiveZipStream.h"
