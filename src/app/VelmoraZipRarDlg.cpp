@@ -1,5 +1,6 @@
 #include "app/VelmoraZipRarDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -22,11 +23,6 @@
 #include "jobs/EnterKey.h"
 #include "jobs/JobEvents.h"
 #include "jobs/VelmoraCompact.h"
-
-// The artwork lives in a static library; this pulls it into the program.
-static void InitArtwork() {
-    Q_INIT_RESOURCE(tarnwick);
-}
 
 namespace tarnwick {
 
@@ -69,18 +65,9 @@ QLabel* MakeText(const QString& text, QWidget* parent, bool wrap = false) {
 
 }  // namespace
 
-QIcon ProgramIcon() {
-    InitArtwork();
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/tarnwick/emblem-%1.png").arg(size), QSize(size, size));
-    }
-    return icon;
-}
-
 CVelmoraZipRarDlg::CVelmoraZipRarDlg(const ShellServices& services, QWidget* parent)
     : QDialog(parent), m_services(services) {
-    InitArtwork();
+    InitTarnwickArtwork();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -192,7 +179,8 @@ int CVelmoraZipRarDlg::DoModal() {
 }
 
 void CVelmoraZipRarDlg::OnInitDialog() {
-    setWindowIcon(ProgramIcon());
+    // The emblem is the application's, so the work window and the boxes show it too.
+    QApplication::setWindowIcon(m_programIcon.Icon());
     m_stcTipIcon->setPixmap(QIcon(QStringLiteral(":/tarnwick/tip.png")).pixmap(32, 32));
     // The desktop's own file dialogs are always there; the classic ones stay for the fallback.
     m_bWin7OrLater = true;

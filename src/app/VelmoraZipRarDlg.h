@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Artwork.h"
 #include "app/CaptionGroupBox.h"
 #include "app/ShellServices.h"
 #include "app/WindowPlacement.h"
@@ -77,6 +78,7 @@ private:
     void RunDroppedJobs(const QList<QUrl>& urls);
 
     ShellServices m_services;
+    ProgramIconReading m_programIcon;  // decoded while the window is made
     bool m_nShowZipInExplorer = true;
     bool m_nShowResultInExplorer = true;
     QScrollArea* m_scroll = nullptr;
@@ -94,8 +96,5 @@ private:
     QCheckBox* m_chkShowResult = nullptr;
     std::unique_ptr<TaskbarProgress> m_pTaskbarList;
 };
-
-// The program's emblem at every size it was drawn in.
-QIcon ProgramIcon();
 
 }  // namespace tarnwick

@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/EndProgram.h"
 #include "app/GraphicalSession.h"
 #include "app/Translations.h"
 #include "app/VelmoraZipRarApp.h"
-#include "app/VelmoraZipRarDlg.h"
 #include "host/EngineHost.h"
 #include "rar/RarEngines.h"
 #include "zip/LibarchiveZipStream.h"
@@ -28,9 +28,8 @@ int main(int argc, char* argv[]) {
     }
     const auto application = tarnwick::OpenApplicationOrExit(argc, argv);
     tarnwick::InstallTranslations();
-    QApplication::setWindowIcon(tarnwick::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     tarnwick::CVelmoraZipRarApp app;
     app.InitInstance(QApplication::arguments());
-    return 0;
+    tarnwick::EndProgram(0);
 }

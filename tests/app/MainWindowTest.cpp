@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -282,6 +283,10 @@ TEST_F(MainWindow, CheckBoxesAreRestoredAndSavedAndTheWindowIsLaidOutAsDesigned)
     }
     RunWindow([&](CVelmoraZipRarDlg& w) {
         EXPECT_EQ(w.windowTitle(), "Tarnwick 2.0");
+        // The emblem at every size it was drawn in, the application's and so every window's.
+        EXPECT_EQ(w.windowIcon().availableSizes(),
+                  (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        EXPECT_EQ(w.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
         EXPECT_FALSE(w.ShowZipInExplorer());
         EXPECT_TRUE(w.ShowResultInExplorer());   // absent: checked
         QCoreApplication::sendPostedEvents(&w);  // made once the window is on screen
