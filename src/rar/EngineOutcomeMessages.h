@@ -5,23 +5,21 @@
 #include "host/Engine.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarExitCode.h"
+#include "unpack/EntrySource.h"
 
 namespace tarnwick {
 
 enum class MessageSubject { None, ArchivePath, VolumePath, EntryName };
-
-enum class AfterOutcome {
-    NextEntry,  // the entry is lost, the walk goes on
-    EndWalk,    // the engine cannot go on with this archive
-    StopRun,    // the run ends at once with the exit code
-};
 
 struct OutcomeReport {
     EngineOutcome outcome;
     RarMessage message;
     MessageSubject subject;
     RarExitCode exitCode;  // Success: the run's code stays as it is
-    AfterOutcome after;
+    // What the run does next: Failed, the entry is lost and the walk goes on; Fatal, the engine
+    // cannot go on with this archive.
+    Outcome after;
+    bool stopsRun = false;  // the run ends at once with the exit code
 };
 
 // Every outcome except Ok, EndOfArchive and PasswordNeeded (which the password hook handles).

@@ -340,8 +340,8 @@ Outcome RarEntrySource::Failed(EngineOutcome outcome, const std::string& entryNa
     }
     m_hooks.Report(report.message, ShownName(subject));
     if (report.exitCode != RarExitCode::Success) m_hooks.RecordExitCode(report.exitCode);
-    if (report.after == AfterOutcome::StopRun) StopRun(report.exitCode);
-    return report.after == AfterOutcome::NextEntry ? Outcome::Failed : Outcome::Fatal;
+    if (report.stopsRun) StopRun(report.exitCode);
+    return report.after;
 }
 
 }  // namespace tarnwick
