@@ -1,89 +1,28 @@
 #include "rar/UnrarDriver.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <new>
-#include <regex>
-#include <unordered_set>
-#include <vector>
 
-#include "host/FileSourceBytes.h"
 #include "jobs/PathRules.h"
-#include "rar/RarVolumeNames.h"
+#include "rar/RarEngineStart.h"
+#include "rar/RarEntrySource.h"
+#include "rar/RarRunEvents.h"
+#include "rar/RarVolumeSearch.h"
 #include "text/UiText.h"
+#include "unpack/SetAsideNotice.h"
+#include "unpack/StoppedNotice.h"
 
 namespace tarnwick {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr std::size_t kMostVolumes = 100000;
 
 std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
     return b > INT64_MAX - a ? INT64_MAX : a + b;
 }
 
-bool Exists(const std::string& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
-// The files of path's folder whose full path starts with prefix, sorted by name so that the
-// same folder always gives the same answer.
-std::vector<std::string> FilesStartingWith(const std::string& prefix) {
-    std::vector<std::string> found;
-    const fs::path folder = fs::path(prefix).parent_path();
-    std::error_code error;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string path = (folder / it->path().filename()).string();
-        if (path.starts_with(prefix) && it->is_regular_file(error)) found.push_back(path);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-bool NeedsNextVolume(const RarArchiveInfo& info) {
-    return info.volume &&
-           (info.hasNextVolume || (!info.entries.empty() && info.entries.back().continuesInNext));
-}
-
-// A self-extracting first volume is followed by .rar volumes.
-std::string NextVolumeAfter(const std::string& path, bool newNaming) {
-    std::string next = NextVolumeName(path, newNaming);
-    const std::size_t dot = next.rfind('.');
-    if (newNaming && dot != std::string::npos && next.substr(dot) != ".rar" &&
-        next.find('/', dot) == std::string::npos) {
-        next.replace(dot, std::string::npos, ".rar");
-    }
-    return next;
-}
-
-bool NewSchemeVolumeName(const std::string& path) {
-    static const std::regex pattern(R"(.*\.part[0-9]+(of[0-9]+)?\.rar)", std::regex::icase);
-    return std::regex_match(fs::path(path).filename().string(), pattern);
-}
-
-bool OldSchemeLaterVolumeName(const std::string& path) {
-    static const std::regex pattern(R"(.*\.[r-z][0-9][0-9])", std::regex::icase);
-    return std::regex_match(fs::path(path).filename().string(), pattern);
-}
-
-// Encrypted headers hide whether a next volume follows (RAR 5.0 hides every volume flag) until
-// the set is decrypted; then the names say what the flags would: name.partN.rar, or name.rar
-// followed by name.r00, name.r01 ...
-void VolumeFlagsFromName(RarArchiveInfo& info, const std::string& path) {
-    if (!info.encryptedHeaders) return;
-    if (!info.volume) {
-        const bool newNaming = NewSchemeVolumeName(path);
-        const bool oldLater = !newNaming && OldSchemeLaterVolumeName(path);
-        if (!newNaming && !oldLater && !Exists(NextVolumeAfter(path, false))) return;
-        info.volume = true;
-        info.newNaming = newNaming;
-        info.firstVolume = !oldLater && FirstVolumeName(path, newNaming) == path;
-    }
-    info.hasNextVolume = Exists(NextVolumeAfter(path, info.newNaming));
-}
+// Texts longer than this are cut; the longest format with two file names stays well below it.
+constexpr std::size_t kFormatBufferSize = 3072;
 
 // A code of the list in RarExitCode.h rather than a value some engine made up.
 bool IsNamedExitCode(RarExitCode code) {
@@ -160,41 +99,64 @@ RarExitCode CUnrarDriver::Run(std::string archive, std::string destination, std:
     return exitCode;
 }
 
+void CUnrarDriver::Extract(const std::string& archive) {
+    const RarArchiveInfo info = HeadersOf(archive);
+    if (!info.opened) {
+        const std::string withCause = archive + ": " + std::strerror(info.openError);
+        ReportMessage(RarMessage::CannotOpen, withCause.c_str());
+        RecordExitCode(RarExitCode::OpenError);
+        return;  // what cannot be opened is not known to be damaged
+    }
+    if (!info.IsRar()) {
+        ReportMessage(RarMessage::NotRarArchive, archive.c_str());
+    } else if (info.encryptedHeaders && m_password.empty()) {
+        OnPasswordNeeded();
+    }
+    int written = 0;
+    bool passedOverReported = false;  // entries passed over were each reported on their own
+    bool headersDamaged = info.headerDamaged;
+    if (info.IsRar()) {
+        RarEntrySource source(*this, job.cancelRequested, archive, info,
+                              {destination, m_settings.engineOverride});
+        RarRunEvents events(*this);
+        const UnpackResult result = Unpack(source, {destination, m_password, job.cancelRequested,
+                                                    events, m_settings.output, job.totalBytes});
+        if (std::string line = SetAsideNotice(result.setAside, destination); !line.empty()) {
+            job.notices.push_back(std::move(line));
+        }
+        if (source.Stop()) StopRun(*source.Stop());
+        if (result.cancelled) {
+            RecordExitCode(RarExitCode::UserStopped);
+            StopRun(RarExitCode::UserStopped);
+        }
+        written = result.entriesWritten;
+        if (events.DiskFailed()) AddError(StoppedNotice(listedEntries - written));
+        if (events.EndedByOutput()) StopRun(RarExitCode::WriteError);
+        passedOverReported = source.RefusalReported() || events.AnyRefused();
+        headersDamaged = source.HeadersDamaged();
+    }
+    // a library may pass over a header it should have refused; ours does not
+    if (headersDamaged && job.errors.empty()) {
+        ReportMessage(RarMessage::ArchiveHeaderCorrupt);
+        RecordExitCode(RarExitCode::CrcError);
+    }
+    // an engine lost before the end has said so: whether the archive is damaged is not known
+    if (written == 0 && !passedOverReported && !Reported(RarMessage::NotReadToEnd)) {
+        ReportMessage(RarMessage::NoFilesToExtract);
+        RecordExitCode(RarExitCode::NoFilesExtracted);
+    }
+}
+
 std::string CUnrarDriver::FindFirstVolume(const std::string& archive) {
-    std::string result = archive;
     try {
-        RarArchiveInfo info = HeadersOf(archive);
-        if (!info.opened) return result;  // the extraction says so, with the cause
+        const RarArchiveInfo info = HeadersOf(archive);
+        if (!info.opened) return archive;  // the extraction says so, with the cause
         if (info.encryptedHeaders && m_password.empty()) OnPasswordNeeded();
-        VolumeFlagsFromName(info, archive);
-        if (!info.IsRar() || !info.volume || info.firstVolume) return result;
-
-        std::string first = FirstVolumeName(archive, info.newNaming);
-        if (!Exists(first)) {
-            // a self-extracting first volume has the same name and another extension
-            const std::size_t dot = first.rfind('.');
-            for (const auto& candidate : FilesStartingWith(first.substr(0, dot) + ".")) {
-                const RarArchiveInfo other = HeadersOf(candidate);
-                if (other.IsRar() && !other.IsLaterVolume()) {
-                    first = candidate;
-                    break;
-                }
-            }
-        }
-        result = first;
-        if (first.find_first_of("*?") == std::string::npos && Exists(first)) return result;
-
-        const std::string prefix = first.substr(0, VolumeNumberStart(first, info.newNaming));
-        for (const auto& candidate : FilesStartingWith(prefix)) {
-            if (candidate.size() == first.size()) {
-                result = candidate;
-                break;
-            }
-        }
+        return FirstVolumeOf(archive, info, Headers());
     } catch (...) {
         // a stop ends the check silently; exitCode keeps what the hook set
+        return archive;
     }
-    return result;
 }
 
 std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
@@ -224,35 +186,15 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
 }
 
 VolumeSet CUnrarDriver::CollectVolumes(const std::string& first, bool reportMissing) {
-    VolumeSet set;
-    RarArchiveInfo info = HeadersOf(first);
-    VolumeFlagsFromName(info, first);
-    set.signatureOffset = info.signatureOffset;
-    set.volumes.push_back(first);
-    // A name without a volume number is its own "next" name: a volume already in the set counts
-    // as missing, or the chain would go round until the volume limit.
-    std::unordered_set<std::string> taken{first};
-    const auto available = [&taken](const std::string& name) {
-        return !taken.contains(name) && Exists(name);
-    };
-    while (NeedsNextVolume(info) && set.volumes.size() < kMostVolumes && !job.cancelRequested) {
-        std::string next = NextVolumeAfter(set.volumes.back(), info.newNaming);
-        if (!available(next)) {
-            const std::string other = NextVolumeAfter(set.volumes.back(), !info.newNaming);
-            if (!available(other)) {
-                const std::string& missing = taken.contains(next) ? other : next;
-                if (reportMissing) ReportMessage(RarMessage::CannotFindVolume, missing.c_str());
-                break;
-            }
-            next = other;
-        }
-        taken.insert(next);
-        info = HeadersOf(next);
-        VolumeFlagsFromName(info, next);
-        set.volumes.push_back(std::move(next));
+    CollectedVolumes collected = CollectVolumeSet(first, Headers(), job.cancelRequested);
+    if (reportMissing && !collected.missing.empty()) {
+        ReportMessage(RarMessage::CannotFindVolume, collected.missing.c_str());
     }
-    for (const auto& volume : set.volumes) set.headers.push_back(HeadersOf(volume));
-    return set;
+    return std::move(collected.set);
+}
+
+HeadersReader CUnrarDriver::Headers() {
+    return [this](const std::string& path) { return HeadersOf(path); };
 }
 
 RarArchiveInfo CUnrarDriver::HeadersOf(const std::string& path) {
@@ -274,6 +216,11 @@ void CUnrarDriver::ReportVersionNeeded(int major, int minor) {
     ReportMessage(RarMessage::NeedNewerRar, major, minor);
 }
 
+std::unique_ptr<Engine> CUnrarDriver::StartEngine(const RarEngineKind& kind, EngineSource source) {
+    return StartRarEngine(kind, std::move(source), m_settings.isolation, m_settings.stallLimit,
+                          job.cancelRequested);
+}
+
 void CUnrarDriver::AddToTotal(std::int64_t bytes) {
     job.totalBytes = SaturatingSum(job.totalBytes, bytes);
 }
@@ -281,6 +228,79 @@ void CUnrarDriver::AddToTotal(std::int64_t bytes) {
 void CUnrarDriver::Advance(std::int64_t bytes) {
     job.bytesDone += bytes;
     sink.ReportProgress();
+}
+
+// The message layer: everything the engines and the run report reaches the job here, on the
+// worker thread.
+
+void CUnrarDriver::ReportMessage(RarMessage id, ...) {
+    if (surveyMode) return;
+    m_reported.insert(id);
+    const CatalogueEntry& entry = CatalogueEntryOf(id);
+    char text[kFormatBufferSize];
+    va_list arguments;
+    va_start(arguments, id);
+    // a translation keeps the format's conversions, in order (tests/app/TranslationTest.cpp)
+    const std::string format = UiText("RarMessage", entry.format);
+    std::vsnprintf(text, sizeof text, format.c_str(), arguments);
+    va_end(arguments);
+    switch (entry.action) {
+        case MessageAction::Drop:
+            break;
+        case MessageAction::RecordCorruptArchive:
+            AddError(FillPlaceholders(UiText("RarMessage", "Corrupt archive: %1"), {archiveName}));
+            break;
+        case MessageAction::WrongPassword:
+            exitCode = RarExitCode::WrongPassword;
+            StopRun(RarExitCode::WrongPassword);
+        case MessageAction::RecordWithArchiveName:
+            AddError(archiveName + ": " + text);
+            break;
+        case MessageAction::RecordUnknownOrDamaged:
+            AddError(FillPlaceholders(
+                UiText("RarMessage", "%1: The archive is either in unknown format or damaged"),
+                {archiveName}));
+            break;
+        case MessageAction::Record:
+            AddError(text);
+            break;
+    }
+}
+
+bool CUnrarDriver::Reported(RarMessage id) const {
+    return m_reported.contains(id);
+}
+
+void CUnrarDriver::AddError(std::string text) {
+    job.errors.push_back(std::move(text));
+}
+
+void CUnrarDriver::OnPasswordNeeded() {
+    exitCode = RarExitCode::PasswordNeeded;
+    StopRun(RarExitCode::PasswordNeeded);
+}
+
+void CUnrarDriver::OnDataWritten(std::int64_t length) {
+    if (job.cancelRequested) {
+        if (exitCode == RarExitCode::Success) exitCode = RarExitCode::UserStopped;
+        StopRun(RarExitCode::UserStopped);
+    }
+    job.bytesDone += length;
+    sink.ReportProgress();
+}
+
+void CUnrarDriver::RecordOutputFile(const std::string& path) {
+    if (job.resultPath.empty()) job.resultPath = path;
+    job.currentOutputPath = path;
+}
+
+void CUnrarDriver::OnVolumeOpened(const std::string& path) {
+    if (!surveyMode) archiveName = path;
+}
+
+void CUnrarDriver::OnEntryListed(std::int64_t size, bool continued) {
+    // each size is bounded by the header reader; the sum saturates rather than overflow
+    if (!continued) listedTotal = size > INT64_MAX - listedTotal ? INT64_MAX : listedTotal + size;
 }
 
 }  // namespace tarnwick

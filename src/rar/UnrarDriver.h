@@ -1,8 +1,9 @@
 #pragma once
-// CUnrarDriver carries one RAR run for one job: a first-volume check, a silent size survey and
-// the extraction, each over our header reader or an engine. Everything an engine reports comes
-// back here, to the message layer (RarMessageLayer.cpp), which turns it into entries of the
-// job's errors, exit codes and progress. A hook that ends the run throws RarExit to Run.
+// CUnrarDriver carries one RAR run for one job: a first-volume check (RarVolumeSearch.h), a
+// silent size survey and the extraction, the unpack run over the archive's entry source
+// (RarEntrySource.h). Everything the source and the run report comes back here, to the message
+// layer, which turns it into entries of the job's errors, exit codes and progress. A hook that
+// ends the run throws RarExit to Run.
 
 #include <chrono>
 #include <cstdint>
@@ -17,18 +18,15 @@
 #include "jobs/JobState.h"
 #include "rar/RarCatalogue.h"
 #include "rar/RarEngine.h"
+#include "rar/RarEngineStart.h"
 #include "rar/RarExitCode.h"
 #include "rar/RarHeaderReader.h"
 #include "rar/RarSourceHooks.h"
+#include "rar/RarVolumeSearch.h"
 #include "unpack/EntrySource.h"
 #include "unpack/UnpackRun.h"
 
 namespace tarnwick {
-
-// Where the engine runs. ChildProcess: in an engine host of its own, killed on cancel and on a
-// stall, with a memory limit. InProcess: on the worker's thread, unguarded; only for the RAR
-// worker's fuzz target, where libFuzzer watches time and memory itself.
-enum class EngineIsolation { ChildProcess, InProcess };
 
 struct DriverSettings {
     // How long an engine may go without sending anything before it is killed as stuck.
@@ -79,6 +77,8 @@ private:
     RarArchiveInfo HeadersOf(const std::string& path);
     // The volumes of the set that starts at first, reporting a missing one when asked to.
     VolumeSet CollectVolumes(const std::string& first, bool reportMissing);
+    // HeadersOf, for the volume search.
+    HeadersReader Headers();
 
     // What the entry source asks of the run (RarSourceHooks.h).
     VolumeSet CollectVolumes(const std::string& first) override;
@@ -88,7 +88,6 @@ private:
     void VolumeOpened(const std::string& path) override { OnVolumeOpened(path); }
     void AddToTotal(std::int64_t bytes) override;
     void Advance(std::int64_t bytes) override;
-    // Where the settings say it runs.
     std::unique_ptr<Engine> StartEngine(const RarEngineKind& kind, EngineSource source) override;
 
     void Extract(const std::string& archive);
