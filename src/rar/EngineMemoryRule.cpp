@@ -17,7 +17,8 @@ constexpr unsigned kRar36Method = 36;  // RAR 2.9's method, as written by RAR 3.
 void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand) {
     for (const auto& entry : volume.entries) {
         demand.largestDictionary = std::max(demand.largestDictionary, entry.dictionarySize);
-        if (!entry.folder && (entry.version == kRar29Method || entry.version == kRar36Method)) {
+        if (entry.kind != EntryKind::Folder &&
+            (entry.version == kRar29Method || entry.version == kRar36Method)) {
             demand.ppmdModel = true;
         }
     }

@@ -236,8 +236,9 @@ private:
     // entry that is no copy.
     void NoteFileCopies(const RarArchiveInfo& info) {
         for (const auto& header : info.entries) {
-            if (!header.continuedFromPrevious)
-                m_copySources[header.name].push_back(header.fileCopyOf);
+            if (header.continuedFromPrevious) continue;
+            const bool copy = header.kind == EntryKind::FileCopy;
+            m_copySources[header.name].push_back(copy ? header.linkTarget : std::string());
         }
     }
 

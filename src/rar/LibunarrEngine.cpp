@@ -80,7 +80,7 @@ public:
             entry.encrypted = header->second.encrypted;
             // libunarr's own time (ar_entry_get_filetime) is an hour off in summer time
             entry.modified = FromDosTime(header->second.dosTime);
-            if (header->second.symlink) entry.kind = EntryKind::Symlink;
+            if (header->second.kind == EntryKind::Symlink) entry.kind = EntryKind::Symlink;
         }
         m_left = entry.size;
         return EngineOutcome::Ok;
@@ -105,7 +105,7 @@ private:
     EngineOutcome NextFolder(EngineEntry& entry) {
         for (; m_nextFolder != m_headers.end(); ++m_nextFolder) {
             const RarEntryHeader& header = m_nextFolder->second;
-            if (!header.folder || !text::IsUtf8(header.name)) continue;
+            if (header.kind != EntryKind::Folder || !text::IsUtf8(header.name)) continue;
             entry = {};
             entry.name = header.name;
             entry.kind = EntryKind::Folder;

@@ -16,6 +16,7 @@ using wire::FieldReader;
 using wire::FieldWriter;
 
 constexpr auto kLastFormat = static_cast<std::uint64_t>(RarFormat::Rar50);
+constexpr auto kLastKind = static_cast<std::uint64_t>(EntryKind::FileCopy);
 
 void WriteEntryHeader(FieldWriter& out, const RarEntryHeader& header) {
     out.U64(static_cast<std::uint64_t>(header.headerOffset));
@@ -24,10 +25,13 @@ void WriteEntryHeader(FieldWriter& out, const RarEntryHeader& header) {
     out.U64(static_cast<std::uint64_t>(header.unpackedSize));
     out.U64(header.version);
     out.U64(static_cast<std::uint64_t>(header.dictionarySize));
-    out.U64(Bits({header.nameHasUnicodeForm, header.folder, header.symlink, header.encrypted,
+    out.U64(static_cast<std::uint64_t>(header.kind));
+    out.Text(header.linkTarget);
+    out.U64(Bits({header.nameHasUnicodeForm, header.modified.has_value(), header.encrypted,
                   header.continuedFromPrevious, header.continuesInNext}));
+    out.U64(static_cast<std::uint64_t>(header.modified ? header.modified->seconds : 0));
+    out.U64(static_cast<std::uint64_t>(header.modified ? header.modified->nanoseconds : 0));
     out.U64(header.dosTime);
-    out.Text(header.fileCopyOf);
 }
 
 RarEntryHeader ReadEntryHeader(FieldReader& in) {
@@ -38,15 +42,18 @@ RarEntryHeader ReadEntryHeader(FieldReader& in) {
     header.unpackedSize = static_cast<std::int64_t>(in.U64());
     header.version = static_cast<unsigned>(in.U64());
     header.dictionarySize = static_cast<std::int64_t>(in.U64());
+    const std::uint64_t kind = in.U64();
+    header.kind = kind <= kLastKind ? static_cast<EntryKind>(kind) : EntryKind::File;
+    header.linkTarget = in.Text();
     const std::uint64_t flags = in.U64();
     header.nameHasUnicodeForm = Bit(flags, 0);
-    header.folder = Bit(flags, 1);
-    header.symlink = Bit(flags, 2);
-    header.encrypted = Bit(flags, 3);
-    header.continuedFromPrevious = Bit(flags, 4);
-    header.continuesInNext = Bit(flags, 5);
+    header.encrypted = Bit(flags, 2);
+    header.continuedFromPrevious = Bit(flags, 3);
+    header.continuesInNext = Bit(flags, 4);
+    const auto seconds = static_cast<std::int64_t>(in.U64());
+    const auto nanoseconds = static_cast<std::int32_t>(in.U64());
+    if (Bit(flags, 1)) header.modified = EntryTime{seconds, nanoseconds};
     header.dosTime = static_cast<std::uint32_t>(in.U64());
-    header.fileCopyOf = in.Text();
     return header;
 }
 

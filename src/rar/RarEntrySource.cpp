@@ -8,6 +8,7 @@
 #include "host/FileSourceBytes.h"
 #include "output/ShownName.h"
 #include "rar/RarEngines.h"
+#include "rar/RarEntryHeaders.h"
 #include "rar/RarStoredReader.h"
 #include "rar/crypto/RarDecryptor.h"
 
@@ -106,7 +107,7 @@ bool RarEntrySource::StartStoredReader(const VolumeSet& set, SourceStart& start,
     std::int64_t hiddenOutput = 0;
     for (const auto& entry : map.entries) {
         ReadEntryHeader(entry.header);
-        if (!entry.header.continuedFromPrevious) hiddenOutput += entry.entry.size;
+        if (!entry.header.continuedFromPrevious) hiddenOutput += EngineEntryOf(entry.header).size;
     }
     // encrypted headers hid the sizes from the survey
     if (m_info.encryptedHeaders) CountOutput(start, hiddenOutput);
@@ -158,7 +159,9 @@ void RarEntrySource::CountHiddenOutput(SourceStart& start, const VolumeSet& set)
     std::int64_t bytes = 0;
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
         for (const auto& entry : set.HeadersOf(i).entries) {
-            if (!entry.continuedFromPrevious && !entry.folder) bytes += entry.unpackedSize;
+            if (!entry.continuedFromPrevious && entry.kind != EntryKind::Folder) {
+                bytes += entry.unpackedSize;
+            }
         }
     }
     CountOutput(start, bytes);

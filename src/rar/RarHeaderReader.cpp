@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "rar/RarEntryHeaders.h"
 #include "rar/RarLegacyNames.h"
-#include "rar/RarUnicodeName.h"
 #include "rar/format/ByteCodec.h"
 #include "rar/format/Rar3Format.h"
 #include "rar/format/Rar5Format.h"
@@ -26,13 +26,7 @@ constexpr unsigned kMainSolid = rar3::kSolid;
 constexpr unsigned kMainNewNaming = rar3::kNewNumbering;
 constexpr unsigned kMainEncryptedHeaders = rar3::kHeadersEncrypted;
 constexpr unsigned kMainFirstVolume = rar3::kFirstVolume;
-constexpr unsigned kFileSplitBefore = rar3::kSplitBefore;
-constexpr unsigned kFileSplitAfter = rar3::kSplitAfter;
-constexpr unsigned kFileEncrypted = rar3::kEncrypted;
-constexpr unsigned kFileFolderMask = rar3::kFolderMask;
-constexpr unsigned kFileUnicode = rar3::kUnicodeName;
 constexpr unsigned kEndNextVolume = rar3::kMoreVolumes;
-constexpr int kHostUnix = rar3::kHostUnix;
 
 // RAR 5.0 header types and flags, in this reader's words.
 constexpr std::uint64_t kMain5 = rar5::kMain;
@@ -42,22 +36,11 @@ constexpr std::uint64_t kEnd5 = rar5::kEnd;
 constexpr std::uint64_t kHasExtra5 = rar5::kHasExtra;
 constexpr std::uint64_t kHasData5 = rar5::kHasData;
 constexpr std::uint64_t kSkipIfUnknown5 = rar5::kSkipIfUnknown;
-constexpr std::uint64_t kSplitBefore5 = rar5::kSplitBefore;
-constexpr std::uint64_t kSplitAfter5 = rar5::kSplitAfter;
 constexpr std::uint64_t kMainVolume5 = rar5::kVolume;
 constexpr std::uint64_t kMainNumbered5 = rar5::kVolumeNumber;
 constexpr std::uint64_t kMainSolid5 = rar5::kSolid;
-constexpr std::uint64_t kFileFolder5 = rar5::kFolder;
 constexpr std::uint64_t kFileSizeUnknown5 = rar5::kSizeUnknown;
-constexpr std::uint64_t kHostUnix5 = rar5::kHostUnix;
-// Sizes above this are taken for damage: sums and offsets built from them must not overflow.
-constexpr std::uint64_t kLargestSize = INT64_MAX / 4;
 constexpr std::uint64_t kEndNotLast5 = rar5::kMoreVolumes;
-constexpr std::uint64_t kExtraEncryption5 = rar5::kCryptRecord;
-constexpr std::uint64_t kExtraRedirection5 = rar5::kRedirectionRecord;
-constexpr std::uint64_t kRedirectionUnixLink5 = rar5::kUnixSymlink;
-constexpr std::uint64_t kRedirectionWindowsLink5 = rar5::kWindowsSymlink;
-constexpr std::uint64_t kRedirectionFileCopy5 = rar5::kFileCopy;
 // libarchive gives up on the whole archive at a RAR 5.0 name of no bytes or of more than this.
 constexpr std::size_t kLongestNameLibarchiveTakes = 2047;
 
@@ -91,31 +74,9 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset,
         info.headerDamaged = true;
         return;
     }
-    const unsigned flags = block->flags;
-    RarEntryHeader entry;
+    if (fields->unpackedSize > kLargestEntrySize) info.headerDamaged = true;
+    RarEntryHeader entry = EntryHeaderOf(*block, *fields);
     entry.headerOffset = offset - info.signatureOffset;
-    std::uint64_t unpacked = fields->unpackedSize;
-    if (unpacked > kLargestSize) {
-        info.headerDamaged = true;
-        unpacked = 0;
-    }
-    const std::string_view field(reinterpret_cast<const char*>(fields->name.data()),
-                                 fields->name.size());
-    RarEntryName name = NameOfRarEntry(field, flags & kFileUnicode);
-    entry.name = std::move(name.name);
-    entry.nameHasUnicodeForm = name.unicode;
-    entry.storedName = StoredNameBytes(field, flags & kFileUnicode);
-    entry.unpackedSize = static_cast<std::int64_t>(unpacked);
-    entry.version = fields->version;
-    entry.dosTime = fields->dosTime;
-    entry.folder = (flags & kFileFolderMask) == kFileFolderMask;
-    if (!entry.folder)
-        entry.dictionarySize = std::int64_t(64 * 1024) << ((flags & kFileFolderMask) >> 5);
-    if (fields->hostOs == kHostUnix) entry.unixMode = fields->attributes;
-    entry.symlink = entry.unixMode && (*entry.unixMode & 0xf000) == 0xa000;
-    entry.encrypted = flags & kFileEncrypted;
-    entry.continuedFromPrevious = flags & kFileSplitBefore;
-    entry.continuesInNext = flags & kFileSplitAfter;
     info.entries.push_back(std::move(entry));
 }
 
@@ -190,35 +151,12 @@ void ReadFileHeader50(const rar5::Block& block, std::int64_t offset, RarArchiveI
         info.headerDamaged = true;
         return;
     }
-    RarEntryHeader entry;
-    entry.headerOffset = offset - info.signatureOffset;
-    entry.name = fields->name;
-    entry.storedName = entry.name;
-    entry.nameHasUnicodeForm = true;
     const bool sizeUnknown = fields->fileFlags & kFileSizeUnknown5;
-    if (fields->unpackedSize > kLargestSize && !sizeUnknown) info.headerDamaged = true;
-    const bool sizeKnown = fields->unpackedSize <= kLargestSize && !sizeUnknown;
-    entry.unpackedSize = sizeKnown ? static_cast<std::int64_t>(fields->unpackedSize) : 0;
-    entry.version = 50 + 20 * (fields->compression & 0x3f);
-    entry.folder = fields->fileFlags & kFileFolder5;
-    if (fields->hostOs == kHostUnix5)
-        entry.unixMode = static_cast<std::uint32_t>(fields->attributes);
-    // bits 10-14: the window is 128 KiB times a power of two (more than 4 GiB is out of range)
-    if (!entry.folder)
-        entry.dictionarySize = std::int64_t(128 * 1024)
-                               << std::min<std::uint64_t>((fields->compression >> 10) & 0x1f, 15);
-    entry.continuedFromPrevious = block.flags & kSplitBefore5;
-    entry.continuesInNext = block.flags & kSplitAfter5;
-    for (const auto& record :
-         rar5::DecodeExtra(block.extra).value_or(std::vector<rar5::ExtraRecord>{})) {
-        if (record.type == kExtraEncryption5) entry.encrypted = true;
-        if (record.type != kExtraRedirection5) continue;
-        if (const auto redirection = rar5::DecodeRedirection(record.data)) {
-            entry.symlink = redirection->kind == kRedirectionUnixLink5 ||
-                            redirection->kind == kRedirectionWindowsLink5;
-            if (redirection->kind == kRedirectionFileCopy5) entry.fileCopyOf = redirection->target;
-        }
-    }
+    if (fields->unpackedSize > kLargestEntrySize && !sizeUnknown) info.headerDamaged = true;
+    const auto records = rar5::DecodeExtra(block.extra);
+    RarEntryHeader entry =
+        EntryHeaderOf(block, *fields, records.value_or(std::vector<rar5::ExtraRecord>{}));
+    entry.headerOffset = offset - info.signatureOffset;
     info.entries.push_back(std::move(entry));
 }
 
@@ -287,7 +225,7 @@ void ReadRar50(std::FILE* file, RarArchiveInfo& info, const std::atomic<bool>* c
             info.hasNextVolume = FirstField50(*block) & kEndNotLast5;
             return;
         }
-        if (dataSize > kLargestSize) {
+        if (dataSize > kLargestEntrySize) {
             info.headerDamaged = true;
             return;
         }

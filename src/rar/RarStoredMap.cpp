@@ -75,7 +75,6 @@ void DecodeNames(std::vector<StoredEntry>& entries) {
     DecodeLegacyNames(headers);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i].header.name = headers[i].name;
-        entries[i].entry.name = headers[i].name;
     }
 }
 

@@ -32,7 +32,6 @@ enum class StoredCipher { None, Aes128, Aes256 };
 
 struct StoredEntry {
     RarEntryHeader header;  // as the header reader describes an entry, from its first slice
-    EngineEntry entry;      // as an engine hands it out
     std::vector<StoredPiece> pieces;
     // The checks the last slice carries: its plain CRC32, a BLAKE2sp digest, or both.
     std::optional<std::uint32_t> crc;

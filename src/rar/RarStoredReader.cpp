@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "rar/RarEntryHeaders.h"
 #include "rar/crypto/RarKeys.h"
 
 namespace tarnwick {
@@ -25,7 +26,7 @@ RarStoredReader::~RarStoredReader() {
 EngineOutcome RarStoredReader::NextEntry(EngineEntry& entry) {
     if (m_next == m_entries.size()) return EngineOutcome::EndOfArchive;
     m_entry = &m_entries[m_next++];
-    entry = m_entry->entry;
+    entry = EngineEntryOf(m_entry->header);
     m_piece = 0;
     m_pieceDone = 0;
     m_plainLeft =
@@ -56,7 +57,7 @@ bool RarStoredReader::HoldsMoreThanDeclared() const {
     std::int64_t stored = 0;
     for (const StoredPiece& piece : m_entry->pieces) stored += piece.size;
     constexpr auto kBlock = static_cast<std::int64_t>(kCipherBlock);
-    const std::int64_t declared = m_entry->entry.size;
+    const std::int64_t declared = EngineEntryOf(m_entry->header).size;
     if (declared > std::numeric_limits<std::int64_t>::max() - kBlock) return false;
     const bool encrypted = m_entry->cipher != StoredCipher::None;
     return stored > (encrypted ? (declared + kBlock - 1) / kBlock * kBlock : declared);

@@ -5,9 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "rar/RarDosTime.h"
+#include "rar/RarEntryHeaders.h"
 #include "rar/RarStoredWalk.h"
-#include "rar/RarUnicodeName.h"
 #include "rar/crypto/AesCbc.h"
 #include "rar/format/Rar3Format.h"
 
@@ -19,8 +18,6 @@ using rarcrypto::AesCbc;
 using rarcrypto::kAesBlock;
 
 constexpr std::size_t kSaltSize = 8;
-constexpr std::uint32_t kUnixTypeMask = 0xF000;
-constexpr std::uint32_t kUnixSymlink = 0xA000;
 
 class Walk3 {
 public:
@@ -108,29 +105,7 @@ private:
         slice.splitBefore = block.flags & kSplitBefore;
         slice.splitAfter = block.flags & kSplitAfter;
         StoredEntry& stored = slice.entry;
-        RarEntryHeader& header = stored.header;
-        const std::string_view field(reinterpret_cast<const char*>(fields->name.data()),
-                                     fields->name.size());
-        RarEntryName name = NameOfRarEntry(field, block.flags & kUnicodeName);
-        header.name = std::move(name.name);
-        header.nameHasUnicodeForm = name.unicode;
-        header.storedName = StoredNameBytes(field, block.flags & kUnicodeName);
-        header.unpackedSize = static_cast<std::int64_t>(fields->unpackedSize);
-        header.version = fields->version;
-        header.dosTime = fields->dosTime;
-        header.folder = folder;
-        header.encrypted = encrypted;
-        header.continuedFromPrevious = slice.splitBefore;
-        header.continuesInNext = slice.splitAfter;
-        if (fields->hostOs == kHostUnix) header.unixMode = fields->attributes;
-        header.symlink = header.unixMode && (*header.unixMode & kUnixTypeMask) == kUnixSymlink;
-        EngineEntry& entry = stored.entry;
-        entry.size = header.unpackedSize;
-        entry.encrypted = encrypted;
-        entry.modified = FromDosTime(fields->dosTime);
-        entry.kind = folder           ? EntryKind::Folder
-                     : header.symlink ? EntryKind::Symlink
-                                      : EntryKind::File;
+        stored.header = EntryHeaderOf(block, *fields);
         stored.crc = fields->crc;
         stored.pieces.push_back({m_index, dataAt, static_cast<std::int64_t>(fields->packSize)});
         if (encrypted) {

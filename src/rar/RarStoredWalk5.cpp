@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rar/RarEntryHeaders.h"
 #include "rar/RarStoredWalk.h"
 #include "rar/crypto/AesCbc.h"
 #include "rar/format/Rar5Format.h"
@@ -15,15 +16,7 @@ using namespace rar5;
 using rarcrypto::AesCbc;
 using rarcrypto::kAesBlock;
 
-constexpr std::uint64_t kTimeRecord = 3;
-constexpr std::uint64_t kTimeUnix = 0x01;
-constexpr std::uint64_t kTimeModified = 0x02;
-constexpr std::uint64_t kTimeNanoseconds = 0x10;
 constexpr std::uint64_t kBlake2sp = 0;
-constexpr std::uint64_t kWindowsJunction = 3;
-constexpr std::uint64_t kHardlink = 4;
-// Windows FILETIME counts 100 ns steps from 1601; Unix time seconds from 1970.
-constexpr std::int64_t kFiletimeOf1970 = 116444736000000000;
 
 // The header at `offset`, plain or, with header keys, decrypted. Nullopt when it cannot be read;
 // `cut` then says whether the volume ends inside it.
@@ -52,33 +45,6 @@ std::optional<RawHeader> ReadHeader(const VolumeBytes& volume, std::int64_t offs
     const auto length = HeaderLengthFrom(first);
     if (!length) return std::nullopt;
     return FinishEncryptedHeader(std::move(first), *length, offset + kAesBlock, cipher, read);
-}
-
-// The modification time of a time record: Unix seconds (and nanoseconds), or a FILETIME.
-std::optional<EntryTime> TimeOfRecord(std::span<const std::uint8_t> data) {
-    ByteReader reader(data);
-    const std::uint64_t flags = reader.Vint();
-    if (!reader.ok() || !(flags & kTimeModified)) return std::nullopt;
-    if (!(flags & kTimeUnix)) {
-        const std::uint64_t low = reader.Le32();
-        const std::int64_t filetime =
-            static_cast<std::int64_t>(low | std::uint64_t(reader.Le32()) << 32);
-        if (!reader.ok()) return std::nullopt;
-        const std::int64_t since1970 = filetime - kFiletimeOf1970;
-        const std::int64_t seconds =
-            since1970 >= 0 ? since1970 / 10000000 : (since1970 - 9999999) / 10000000;
-        return EntryTime{seconds,
-                         static_cast<std::int32_t>((since1970 - seconds * 10000000) * 100)};
-    }
-    EntryTime time{reader.Le32(), 0};
-    if (flags & kTimeNanoseconds) {
-        // the nanoseconds follow every time the record holds, in the same order
-        const int times = 1 + ((flags & 0x04) ? 1 : 0) + ((flags & 0x08) ? 1 : 0);
-        for (int i = 1; i < times; ++i) reader.Le32();
-        time.nanoseconds = static_cast<std::int32_t>(reader.Le32() & 0x3fffffff);
-    }
-    if (!reader.ok()) return std::nullopt;
-    return time;
 }
 
 class Walk5 {
@@ -159,30 +125,13 @@ private:
         slice.splitBefore = block.flags & kSplitBefore;
         slice.splitAfter = block.flags & kSplitAfter;
         StoredEntry& stored = slice.entry;
-        RarEntryHeader& header = stored.header;
-        header.name = fields->name;
-        header.storedName = fields->name;
-        header.nameHasUnicodeForm = true;
-        header.unpackedSize = static_cast<std::int64_t>(fields->unpackedSize);
-        header.version = 50 + 20 * static_cast<unsigned>(fields->compression & 0x3f);
-        header.folder = folder;
-        header.continuedFromPrevious = slice.splitBefore;
-        header.continuesInNext = slice.splitAfter;
-        if (fields->hostOs == kHostUnix)
-            header.unixMode = static_cast<std::uint32_t>(fields->attributes);
-        EngineEntry& entry = stored.entry;
-        entry.name = fields->name;
-        entry.size = header.unpackedSize;
-        entry.kind = folder ? EntryKind::Folder : EntryKind::File;
-        if (fields->fileFlags & kHasTime) entry.modified = EntryTime{fields->mtime, 0};
+        stored.header = EntryHeaderOf(block, *fields, *records);
         if (fields->fileFlags & kHasCrc) stored.crc = fields->crc;
         stored.pieces.push_back({m_index, dataAt, static_cast<std::int64_t>(block.dataSize)});
         for (const ExtraRecord& record : *records) {
             if (const StoredMapOutcome end = Record(record, stored); end != StoredMapOutcome::Ok)
                 return end;
         }
-        // a link's target is in its record, never in its data
-        if (entry.kind == EntryKind::Symlink || entry.kind == EntryKind::Hardlink) entry.size = 0;
         m_slices.push_back(std::move(slice));
         return StoredMapOutcome::Ok;
     }
@@ -193,8 +142,6 @@ private:
             case kCryptRecord: {
                 const auto params = DecodeCryptParams(record.data, true);
                 if (!params) return StoredMapOutcome::NeedsEngine;
-                stored.header.encrypted = true;
-                stored.entry.encrypted = true;
                 stored.cipher = StoredCipher::Aes256;
                 if (m_keys.password.empty()) break;
                 const auto keys = KeysFor(*params);
@@ -212,26 +159,11 @@ private:
                 std::copy(digest.begin(), digest.end(), stored.blake2->begin());
                 break;
             }
-            case kTimeRecord:
-                if (const auto time = TimeOfRecord(record.data)) stored.entry.modified = time;
-                break;
             case kRedirectionRecord: {
-                auto redirection = DecodeRedirection(record.data);
-                if (!redirection) return StoredMapOutcome::NeedsEngine;
-                const std::uint64_t kind = redirection->kind;
-                std::string name = std::move(redirection->target);
-                if (kind == kUnixSymlink || kind == kWindowsSymlink || kind == kWindowsJunction) {
-                    stored.entry.kind = EntryKind::Symlink;
-                    stored.header.symlink = true;
-                } else if (kind == kHardlink) {
-                    stored.entry.kind = EntryKind::Hardlink;
-                } else if (kind == kFileCopy) {
-                    stored.entry.kind = EntryKind::FileCopy;
-                    stored.header.fileCopyOf = name;
-                } else {
+                const auto redirection = DecodeRedirection(record.data);
+                if (!redirection || !KindOfRedirection(redirection->kind)) {
                     return StoredMapOutcome::NeedsEngine;
                 }
-                stored.entry.linkTarget = std::move(name);
                 break;
             }
             default:

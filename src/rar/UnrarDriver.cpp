@@ -171,7 +171,8 @@ std::int64_t CUnrarDriver::SurveyTotal(const std::string& archive) {
             for (const auto& entry : info.entries) {
                 if (job.cancelRequested) break;
                 OnEntryListed(entry.unpackedSize, entry.continuedFromPrevious);
-                if (!entry.folder && !entry.continuedFromPrevious) ++listedEntries;
+                if (entry.kind != EntryKind::Folder && !entry.continuedFromPrevious)
+                    ++listedEntries;
             }
         }
     } catch (const RarExit& stop) {

@@ -115,6 +115,42 @@ std::optional<Redirection> DecodeRedirection(std::span<const std::uint8_t> data)
     return redirection;
 }
 
+namespace {
+
+constexpr std::uint64_t kTimeUnix = 0x01;
+constexpr std::uint64_t kTimeModified = 0x02;
+constexpr std::uint64_t kTimeNanoseconds = 0x10;
+// Windows FILETIME counts 100 ns steps from 1601; Unix time seconds from 1970.
+constexpr std::int64_t kFiletimeOf1970 = 116444736000000000;
+
+}  // namespace
+
+std::optional<RecordTime> DecodeModifiedTime(std::span<const std::uint8_t> data) {
+    ByteReader reader(data);
+    const std::uint64_t flags = reader.Vint();
+    if (!reader.ok() || !(flags & kTimeModified)) return std::nullopt;
+    if (!(flags & kTimeUnix)) {
+        const std::uint64_t low = reader.Le32();
+        const std::int64_t filetime =
+            static_cast<std::int64_t>(low | std::uint64_t(reader.Le32()) << 32);
+        if (!reader.ok()) return std::nullopt;
+        const std::int64_t since1970 = filetime - kFiletimeOf1970;
+        const std::int64_t seconds =
+            since1970 >= 0 ? since1970 / 10000000 : (since1970 - 9999999) / 10000000;
+        return RecordTime{seconds,
+                          static_cast<std::int32_t>((since1970 - seconds * 10000000) * 100)};
+    }
+    RecordTime time{reader.Le32(), 0};
+    if (flags & kTimeNanoseconds) {
+        // the nanoseconds follow every time the record holds, in the same order
+        const int times = 1 + ((flags & 0x04) ? 1 : 0) + ((flags & 0x08) ? 1 : 0);
+        for (int i = 1; i < times; ++i) reader.Le32();
+        time.nanoseconds = static_cast<std::int32_t>(reader.Le32() & 0x3fffffff);
+    }
+    if (!reader.ok()) return std::nullopt;
+    return time;
+}
+
 Bytes EncodeFileFields(const FileFields& fields) {
     Bytes body;
     PutVint(body, fields.fileFlags);

@@ -43,8 +43,11 @@ inline constexpr std::uint64_t kHostUnix = 1;
 inline constexpr std::uint64_t kCryptRecord = 0x01;
 inline constexpr std::uint64_t kHashRecord = 0x02;
 inline constexpr std::uint64_t kRedirectionRecord = 0x05;
+inline constexpr std::uint64_t kTimeRecord = 0x03;
 inline constexpr std::uint64_t kUnixSymlink = 1;
 inline constexpr std::uint64_t kWindowsSymlink = 2;
+inline constexpr std::uint64_t kWindowsJunction = 3;
+inline constexpr std::uint64_t kHardlink = 4;
 inline constexpr std::uint64_t kFileCopy = 5;
 inline constexpr std::uint64_t kHasCheck = 0x01;
 inline constexpr std::uint64_t kUseMac = 0x02;
@@ -98,6 +101,14 @@ struct Redirection {
     std::string target;
 };
 std::optional<Redirection> DecodeRedirection(std::span<const std::uint8_t> data);
+
+// The modification time a time record holds: seconds since the Unix epoch and nanoseconds, from
+// Unix times or a Windows FILETIME; nullopt when it holds none or does not decode.
+struct RecordTime {
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0;
+};
+std::optional<RecordTime> DecodeModifiedTime(std::span<const std::uint8_t> data);
 
 // The encryption parameters of an entry (file extra record) or of the headers (archive
 // encryption block); the IV is absent in the latter, every header there carries its own.
