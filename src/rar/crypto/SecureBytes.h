@@ -21,7 +21,7 @@ struct CleansingAllocator {
         OPENSSL_cleanse(memory, count * sizeof(T));
         std::allocator<T>{}.deallocate(memory, count);
     }
-    friend bool operator==(const CleansingAllocator&, const CleansingAllocator&) { return true; }
+    bool operator==(const CleansingAllocator&) const { return true; }
 };
 
 using SecureBytes = std::vector<std::uint8_t, CleansingAllocator<std::uint8_t>>;
