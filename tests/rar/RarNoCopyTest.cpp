@@ -12,6 +12,7 @@
 
 #include "FixtureKinds.h"
 #include "RarFixtureEncrypter.h"
+#include "RarSetSplitter.h"
 #include "RarTestSupport.h"
 #include "TestFolders.h"
 #include "rar/LibarchiveEngine.h"
@@ -80,6 +81,19 @@ std::vector<std::string> EncryptedCompressed(const fs::path& folder, RarFormat f
     return {path};
 }
 
+// The same, its one entry then split over two volumes, the second holding the last 96 bytes.
+std::vector<std::string> EncryptedCompressedSet(const fs::path& folder, const char* fixture) {
+    const fs::path whole = folder / "whole";
+    fs::create_directory(whole);
+    const auto encrypted = EncryptedCompressed(whole, RarFormat::Rar5, fixture);
+    std::vector<std::string> volumes;
+    for (const auto& volume : SplitIntoTwoVolumes(encrypted.front(), 96, folder)) {
+        volumes.push_back(volume.string());
+    }
+    fs::remove_all(whole);
+    return volumes;
+}
+
 struct NoCopyCase {
     const char* label;
     std::function<std::vector<std::string>(const fs::path& folder)> make;
@@ -104,6 +118,9 @@ std::vector<NoCopyCase> NoCopyCases() {
          [](const fs::path& f) {
              return EncryptedCompressed(f, RarFormat::Rar5, "rar5_compressed.rar");
          },
+         "rar5_compressed.rar"},
+        {"a compressed RAR 5 entry split over two volumes, encrypted",
+         [](const fs::path& f) { return EncryptedCompressedSet(f, "rar5_compressed.rar"); },
          "rar5_compressed.rar"},
         {"compressed solid RAR 3 entries, encrypted",
          [](const fs::path& f) {

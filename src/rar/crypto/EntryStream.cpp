@@ -61,17 +61,20 @@ EntryStream::Slice EntryStream::SkimSlice(std::uint64_t cipherSize, VolumeReader
     if (cipherSize % kAesBlock != 0) StopFailed("damaged encrypted data in " + in.name());
     const std::uint64_t from = in.Position();
     if (cipherSize > in.Remaining()) StopFailed("unexpected end of " + in.name());
+    const CipherBlock sliceChain = chain;
+    // the slice holds the entry's bytes [decrypted, sliceEnd)
+    const std::uint64_t sliceEnd = decrypted + cipherSize;
     std::uint64_t size = cipherSize;
     if (compressedEnd) {
         // A block header is at most 5 bytes: two cipher blocks hold it, decrypted from the one
-        // before them.
+        // before them. One cut by the slice's end goes on in the next slice.
         while (!compressedEnd->end() && !compressedEnd->lost()) {
             compressedEnd->SkipData();
             const std::uint64_t at = compressedEnd->NextWanted();
-            if (at >= cipherSize) break;
-            const std::uint64_t first = at / kAesBlock * kAesBlock;
+            if (at >= sliceEnd) break;
+            const std::uint64_t first = (at - decrypted) / kAesBlock * kAesBlock;
             const std::uint64_t end = std::min(first + 2 * kAesBlock, cipherSize);
-            CipherBlock before = chain;
+            CipherBlock before = sliceChain;
             if (first > 0) {
                 in.Seek(from + first - kAesBlock);
                 in.Read(before);
@@ -82,13 +85,21 @@ EntryStream::Slice EntryStream::SkimSlice(std::uint64_t cipherSize, VolumeReader
             in.Read(blocks);
             AesCbc header(*key, before, AesCbc::Direction::Decrypt);
             if (!header.Apply(blocks)) StopFailed("decryption failed");
-            compressedEnd->Feed(std::span(blocks).subspan(at - first));
+            compressedEnd->Feed(std::span(blocks).subspan(at - decrypted - first));
         }
-        if (const auto last = compressedEnd->end()) size = std::min(*last, cipherSize);
+        if (const auto last = compressedEnd->end(); last && *last < sliceEnd) {
+            size = *last > decrypted ? *last - decrypted : 0;
+        }
+    }
+    // the next slice's data follows on from this one's last cipher block
+    if (cipherSize > 0) {
+        in.Seek(from + cipherSize - kAesBlock);
+        in.Read(chain);
     }
     in.Seek(from + cipherSize);
+    decrypted = sliceEnd;
     out.Walked(cipherSize);
-    out.Decrypt(from, size, key, chain);
+    out.Decrypt(from, size, key, sliceChain);
     return {size, 0};
 }
 

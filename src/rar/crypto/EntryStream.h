@@ -36,19 +36,21 @@ struct EntryStream {
         std::uint64_t size = 0;  // plain bytes laid out
         std::uint32_t crc = 0;   // their checksum
     };
-    // Lays out one slice of in in out: skimmed when it holds a compressed entry whole, else
-    // decrypted.
+    // Whether a slice is laid out without decrypting its data (SkimSlice): a compressed RAR 5.0
+    // entry's slices, and a compressed RAR 3.x entry held whole in one.
+    bool Skims(bool wholeEntry) const { return !stored && (compressedEnd || wholeEntry); }
+    // Lays out one slice of in in out: skimmed where Skims says, else decrypted.
     Slice LayOutSlice(std::uint64_t cipherSize, bool wholeEntry, VolumeReader& in, PlainVolume& out,
                       const std::atomic<bool>& cancel) {
-        return !stored && wholeEntry ? SkimSlice(cipherSize, in, out)
-                                     : MapSlice(cipherSize, in, out, cancel);
+        return Skims(wholeEntry) ? SkimSlice(cipherSize, in, out)
+                                 : MapSlice(cipherSize, in, out, cancel);
     }
     // Decrypts one slice of in and lays it out in out.
     Slice MapSlice(std::uint64_t cipherSize, VolumeReader& in, PlainVolume& out,
                    const std::atomic<bool>& cancel);
-    // Lays out a compressed entry held whole in one slice without decrypting its data: its plain
-    // size is all its header needs (no checksum of it is known or changed), and only a RAR 5.0
-    // entry's block headers are decrypted, one by one, to find where its last block ends. No
+    // Lays out a slice of a compressed entry without decrypting its data: its plain size is all
+    // its header needs (no checksum of it is known or changed), and only a RAR 5.0 entry's block
+    // headers are decrypted, one by one, to find where its last block ends, across slices. No
     // slice checksum.
     Slice SkimSlice(std::uint64_t cipherSize, VolumeReader& in, PlainVolume& out);
 };

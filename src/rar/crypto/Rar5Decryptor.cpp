@@ -143,6 +143,10 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, PlainVolume& out) {
         }
         if (!stream.stored && !splitAfter) fields->fileFlags &= ~kHasCrc;
     }
+    const bool wholeEntry = (block.flags & (kSplitBefore | kSplitAfter)) == 0;
+    // A slice laid out from its block headers has no checksum of its own bytes; a joined set
+    // takes the last slice's, which is the file's.
+    if (splitAfter && stream.Skims(wholeEntry)) fields->fileFlags &= ~kHasCrc;
     const std::uint64_t cipherSize = block.dataSize;
     const std::uint32_t storedCrc = fields->crc;
     block.extra = EncodeExtra(*records);
@@ -153,7 +157,6 @@ void Rar5Decryptor::Entry(Block block, VolumeReader& in, PlainVolume& out) {
     const std::size_t dataSizeLength = VintLength(cipherSize);
     const std::uint64_t headerAt = out.Position();
     out.Write(EncodeBlock(block, dataSizeLength));
-    const bool wholeEntry = (block.flags & (kSplitBefore | kSplitAfter)) == 0;
     const EntryStream::Slice slice = stream.LayOutSlice(cipherSize, wholeEntry, in, out, cancel_);
     bool rewrite = slice.size != block.dataSize;
     block.dataSize = slice.size;
