@@ -32,9 +32,9 @@ struct JoinLayout {
                    std::int64_t volumeSize);
 };
 
-// The layouts of RAR 1.5-4.x and RAR 5.0 sets read from bytes (the set's volumes, in order);
-// nothing when the cancel flag was set, or for a RAR 5.0 set whose headers are encrypted (its
-// engine then follows the volumes itself).
+// The layouts of RAR 1.5-4.x and RAR 5.0 sets read from bytes (the set's volumes, in order, in
+// plain: an encrypted set's are the plain archive it holds); nothing when the cancel flag was
+// set, or for a RAR 5.0 set whose headers are still encrypted.
 std::optional<JoinLayout> LayOutRar15Set(const VolumeSet& set, SourceBytes& bytes,
                                          const std::atomic<bool>& cancel);
 std::optional<JoinLayout> LayOutRar50Set(const VolumeSet& set, SourceBytes& bytes,

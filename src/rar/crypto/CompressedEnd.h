@@ -1,9 +1,9 @@
 #pragma once
 // Finds where the compressed data of a RAR 5.0 entry ends. Encrypted data is padded to whole
 // cipher blocks, and a RAR 5.0 engine reads every byte it is given as compressed blocks, so the
-// copy must stop where the last block does. The blocks are followed as the entry's plain bytes
-// go by: each starts with flags (bit 6: last block; bits 3-4: size bytes - 1), a check byte and
-// its size.
+// plain archive must stop where the last block does. The blocks are followed through the entry's
+// plain bytes: each starts with flags (bit 6: last block; bits 3-4: size bytes - 1), a check
+// byte and its size.
 
 #include "rar/format/ByteCodec.h"
 

@@ -21,14 +21,14 @@ struct EntryStream {
     AesCbc cipher;
     std::shared_ptr<const SecureBytes> key;
     CipherBlock chain{};          // the last cipher block decrypted: the next slice's IV
-    bool stored = false;          // stored entries lose their cipher padding in the copy
+    bool stored = false;          // stored entries lose their cipher padding in plain
     std::uint64_t plainLeft = 0;  // stored entries: bytes still due
     std::uint32_t wholeCrc = 0;   // stored entries: checksum of all plain bytes so far
     // Compressed RAR 5.0 entries lose their padding too, where their last block ends.
     std::optional<CompressedEnd> compressedEnd;
     std::uint64_t decrypted = 0;  // bytes of the entry decrypted so far
 
-    // How many plain bytes a slice of cipherSize bytes yields in the copy, as far as is known
+    // How many plain bytes a slice of cipherSize bytes yields, as far as is known
     // before it is decrypted: at most this many.
     std::uint64_t PlainSizeOf(std::uint64_t cipherSize) const;
 

@@ -53,7 +53,7 @@ void Rar3Decryptor::Volume(VolumeReader& in, PlainVolume& out) {
         first = false;
         switch (block->type) {
             case kMain:
-                // Every header after this one is encrypted; the copy's are not.
+                // Every header after this one is encrypted; the plain archive's are not.
                 if ((block->flags & kHeadersEncrypted) != 0) {
                     headersEncrypted_ = true;
                     sawEncryption_ = true;

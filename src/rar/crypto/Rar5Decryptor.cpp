@@ -92,7 +92,7 @@ void Rar5Decryptor::Volume(VolumeReader& in, PlainVolume& out) {
                 break;
             }
             case kMain:
-                // The locator record's offsets would be wrong in the copy, so the extra area goes.
+                // The locator record's offsets would be wrong in plain, so the extra area goes.
                 block->extra.clear();
                 CopyBlock(*block, in, out);
                 break;
