@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "rar/RarEngine.h"
+#include "host/Engine.h"
 
 namespace tarnwick {
 

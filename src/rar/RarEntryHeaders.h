@@ -1,17 +1,49 @@
 #pragma once
 // An entry's header as our code reads it (RarEntryHeader), made in one place for each format from
 // a file block's decoded fields, and the entry an engine hands out, made from that header. The
-// header reader and the stored walks both go through here.
+// header reader (RarHeaderReader.h) and the stored walks both go through here.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "rar/RarHeaderReader.h"
+#include "host/Engine.h"
 #include "rar/format/Rar3Format.h"
 #include "rar/format/Rar5Format.h"
 
 namespace tarnwick {
+
+struct RarEntryHeader {
+    std::int64_t headerOffset = 0;  // from the signature, as the engines count
+    // UTF-8, '/' separated: from the Unicode form, or decoded from the creator's code page
+    // (RarLegacyNames.h)
+    std::string name;
+    // RAR 1.5-4.x: the name's byte form exactly as stored, in the creator's code page and with
+    // its separators (backslashes from RAR on Windows), for a decoder of legacy code pages.
+    // RAR 5.0: the stored UTF-8 name.
+    std::string storedName;
+    bool nameHasUnicodeForm = false;  // name comes from a Unicode form (always for RAR 5.0)
+    std::int64_t unpackedSize = 0;
+    unsigned version = 0;  // compression version: 15 to 36, or 50 + 20 x the RAR 5.0 format version
+    std::int64_t dictionarySize = 0;  // the window the compressor declares; 0 for a folder
+    EntryKind kind = EntryKind::File;
+    // RAR 5.0 links, hard links and file copies: the target as stored (a file copy's is the
+    // stored name of an earlier entry whose bytes it repeats). A RAR 1.5-4.x link's target is
+    // its data.
+    std::string linkTarget;
+    std::optional<EntryTime> modified;  // RAR 5.0: absent when the archive stores none
+    bool encrypted = false;
+    bool continuedFromPrevious = false;
+    bool continuesInNext = false;
+    std::uint32_t dosTime = 0;  // RAR 1.5-4.x: the modification time, MS-DOS local time; 0: none
+    // The file type and permission bits, when the entry was made on a Unix host (its attributes
+    // are then a Unix mode); absent for every other host, whose attributes are MS-DOS bits.
+    std::optional<std::uint32_t> unixMode;
+    // RAR 5.0: an entry whose name is empty or longer than libarchive takes, edited out of the
+    // stream (streamEdits) so that the entries after it can be read; no engine hands it out.
+    bool leftOut = false;
+};
 
 // Sizes above this are taken for damage: sums and offsets built from them must not overflow.
 inline constexpr std::uint64_t kLargestEntrySize = INT64_MAX / 4;
