@@ -9,6 +9,7 @@
 #include "output/DiskWriter.h"
 #include "text/UiText.h"
 #include "unpack/OlderFiles.h"
+#include "unpack/Piece.h"
 #include "unpack/RunSpace.h"
 #include "unpack/WriterPool.h"
 
@@ -211,7 +212,7 @@ private:
                 if (size < kSmallestPieceHandedOver) return m_writers->Write(data, size);
                 // a large piece is handed over whole (it is m_buffer's), and reading goes on
                 // into a spare buffer
-                std::vector<char> piece = std::exchange(m_buffer, m_writers->SpareBuffer());
+                Piece piece = std::exchange(m_buffer, m_writers->SpareBuffer());
                 m_buffer.resize(kBlockSize);
                 piece.resize(size);
                 m_writers->Write(std::move(piece));
@@ -302,7 +303,7 @@ private:
     std::optional<DiskWriter> m_writer;
     std::optional<RunSpace> m_space;
     std::optional<WriterPool> m_writers;  // the writing threads, when there are any
-    std::vector<char> m_buffer = std::vector<char>(kBlockSize);
+    Piece m_buffer = Piece(kBlockSize);
     bool m_stopped = false;  // the events asked to stop
     UnpackResult m_result;
 };
