@@ -30,6 +30,10 @@ bool StartsWith(const std::vector<std::string>& path, const std::vector<std::str
     return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
+// Enough for the folders two writing threads and the reading thread are in, and their parents,
+// while a handful of descriptors stays open.
+constexpr std::size_t kMostKeptFolders = 16;
+
 }  // namespace
 
 void FolderCache::Refuse(const std::vector<std::string>& folders, std::size_t failedAt,
@@ -43,7 +47,29 @@ FolderCache::FolderCache(std::string destination) : m_destination(std::move(dest
         ::open(m_destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root->Get() < 0) RaiseOutputError(OutputStep::OpenFolder, m_destination, errno);
     m_root = std::move(root);
-    m_last = m_root;
+}
+
+std::vector<FolderCache::KeptFolder>::iterator FolderCache::NearestKept(
+    const std::vector<std::string>& folders) {
+    auto nearest = m_kept.end();
+    for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+        if (StartsWith(folders, kept->path) &&
+            (nearest == m_kept.end() || kept->path.size() > nearest->path.size())) {
+            nearest = kept;
+        }
+    }
+    return nearest;
+}
+
+void FolderCache::Keep(const std::vector<std::string>& path, FolderHandle folder) {
+    const auto same = std::find_if(m_kept.begin(), m_kept.end(),
+                                   [&](const KeptFolder& kept) { return kept.path == path; });
+    if (same != m_kept.end()) {
+        m_kept.erase(same);
+    } else if (m_kept.size() == kMostKeptFolders) {
+        m_kept.pop_back();
+    }
+    m_kept.insert(m_kept.begin(), {path, std::move(folder)});
 }
 
 FolderHandle FolderCache::Open(const std::vector<std::string>& folders, bool create) {
@@ -51,12 +77,18 @@ FolderHandle FolderCache::Open(const std::vector<std::string>& folders, bool cre
     FolderHandle folder = m_root;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_lastPath == folders) return m_last;
-        if (StartsWith(folders, m_lastPath)) {
-            reached = m_lastPath.size();
-            folder = m_last;
+        if (const auto kept = NearestKept(folders); kept != m_kept.end()) {
+            if (kept->path.size() == folders.size()) {
+                std::rotate(m_kept.begin(), kept, kept + 1);  // now the one used last
+                return m_kept.front().folder;
+            }
+            reached = kept->path.size();
+            folder = kept->folder;
         }
     }
+    // every folder on the way is kept, so the walk to a sibling starts at their parent
+    const std::size_t start = reached;
+    std::vector<FolderHandle> walked;
     for (; reached < folders.size(); ++reached) {
         const char* name = folders[reached].c_str();
         int next = OpenBelow(folder->Get(), name);
@@ -71,10 +103,13 @@ FolderHandle FolderCache::Open(const std::vector<std::string>& folders, bool cre
         }
         if (next < 0) Refuse(folders, reached, errno);
         folder = std::make_shared<const UniqueFd>(next);
+        walked.push_back(folder);
     }
     const std::lock_guard lock(m_mutex);
-    m_lastPath = folders;
-    m_last = folder;
+    for (std::size_t step = 0; step < walked.size(); ++step) {
+        const auto end = folders.begin() + static_cast<std::ptrdiff_t>(start + step + 1);
+        Keep({folders.begin(), end}, walked[step]);
+    }
     return folder;
 }
 
@@ -83,8 +118,7 @@ void FolderCache::RemoveEmptyFoldersMade() {
     {
         const std::lock_guard lock(m_mutex);
         made.swap(m_made);
-        m_lastPath.clear();  // the folder kept open may be among them
-        m_last = m_root;
+        m_kept.clear();  // the folders kept open may be among them
     }
     // a folder is made after its parent, so the reverse order meets children first
     for (auto it = made.rbegin(); it != made.rend(); ++it) {

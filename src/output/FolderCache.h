@@ -1,8 +1,9 @@
 #pragma once
 // The folders below one destination, entered one component at a time with O_NOFOLLOW, so no
-// symbolic link is ever followed below the destination, not even one this job made. The folder
-// used last stays open, since archives list a folder's files together, and a walk to a folder
-// below it starts there. Safe to use from several threads.
+// symbolic link is ever followed below the destination, not even one this job made. The folders
+// used last stay open (a few, since archives list a folder's files together and several threads
+// write at once), and a walk starts at the deepest of them on its way. Safe to use from several
+// threads.
 
 #include <memory>
 #include <mutex>
@@ -37,11 +38,19 @@ private:
     [[noreturn]] void Refuse(const std::vector<std::string>& folders, std::size_t failedAt,
                              int error) const;
 
+    struct KeptFolder {
+        std::vector<std::string> path;
+        FolderHandle folder;
+    };
+    // The kept folder deepest on the way to `folders`, or m_kept.end(); called with m_mutex held.
+    std::vector<KeptFolder>::iterator NearestKept(const std::vector<std::string>& folders);
+    // Keeps `folder` open as the one used last; called with m_mutex held.
+    void Keep(const std::vector<std::string>& path, FolderHandle folder);
+
     std::string m_destination;
     FolderHandle m_root;
-    std::mutex m_mutex;  // guards the three below
-    std::vector<std::string> m_lastPath;
-    FolderHandle m_last;
+    std::mutex m_mutex;                            // guards the two below
+    std::vector<KeptFolder> m_kept;                // the one used last first
     std::vector<std::vector<std::string>> m_made;  // in the order they were made
 };
 

@@ -9,13 +9,18 @@
 #include "output/DiskWriter.h"
 #include "text/UiText.h"
 #include "unpack/OlderFiles.h"
+#include "unpack/Piece.h"
 #include "unpack/RunSpace.h"
 #include "unpack/WriterPool.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+// An entry's bytes are read in pieces this large: a large file costs a hand-over, a write and a
+// move of the bar per piece, and a piece still fits the processor's cache for its CRC.
+constexpr std::size_t kBlockSize = 256 * 1024;
+// A smaller piece is copied for the writing thread; a larger one goes over in its own buffer.
+constexpr std::size_t kSmallestPieceHandedOver = 32 * 1024;
 // A symbolic link whose target is its entry's bytes is read into memory first; no file system
 // takes a target anywhere near this long.
 constexpr std::size_t kLongestLinkTarget = 64 * 1024;
@@ -204,10 +209,10 @@ private:
         Outcome outcome = Outcome::Ok;
         try {
             outcome = ReadEntry(source, entry, path, [&](const char* data, std::size_t size) {
-                if (size < kBlockSize / 2) return m_writers->Write(data, size);
+                if (size < kSmallestPieceHandedOver) return m_writers->Write(data, size);
                 // a large piece is handed over whole (it is m_buffer's), and reading goes on
                 // into a spare buffer
-                std::vector<char> piece = std::exchange(m_buffer, m_writers->SpareBuffer());
+                Piece piece = std::exchange(m_buffer, m_writers->SpareBuffer());
                 m_buffer.resize(kBlockSize);
                 piece.resize(size);
                 m_writers->Write(std::move(piece));
@@ -298,7 +303,7 @@ private:
     std::optional<DiskWriter> m_writer;
     std::optional<RunSpace> m_space;
     std::optional<WriterPool> m_writers;  // the writing threads, when there are any
-    std::vector<char> m_buffer = std::vector<char>(kBlockSize);
+    Piece m_buffer = Piece(kBlockSize);
     bool m_stopped = false;  // the events asked to stop
     UnpackResult m_result;
 };

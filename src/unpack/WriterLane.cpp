@@ -40,17 +40,17 @@ void WriterLane::Begin(std::uint64_t order, const SourceEntry& entry, const Outp
 }
 
 void WriterLane::Write(const char* data, std::size_t size) {
-    Post({Step::Bytes, std::vector<char>(data, data + size), {}, {}, {}});
+    Post({Step::Bytes, Piece(data, data + size), {}, {}, {}});
 }
 
-void WriterLane::Write(std::vector<char> bytes) {
+void WriterLane::Write(Piece bytes) {
     Post({Step::Bytes, std::move(bytes), {}, {}, {}});
 }
 
-std::vector<char> WriterLane::SpareBuffer() {
+Piece WriterLane::SpareBuffer() {
     const std::lock_guard lock(m_mutex);
     if (m_spare.empty()) return {};
-    std::vector<char> buffer = std::move(m_spare.back());
+    Piece buffer = std::move(m_spare.back());
     m_spare.pop_back();
     return buffer;
 }

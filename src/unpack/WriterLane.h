@@ -30,6 +30,7 @@
 #include "output/DiskWriter.h"
 #include "output/OutputFailure.h"
 #include "unpack/EntrySource.h"
+#include "unpack/Piece.h"
 
 namespace tarnwick {
 
@@ -62,9 +63,9 @@ public:
                const EntryAttributes& attributes);
     void Write(const char* data, std::size_t size);
     // The same for bytes in a buffer of their own, handed over without a copy.
-    void Write(std::vector<char> bytes);
+    void Write(Piece bytes);
     // A buffer whose bytes were written, to fill again; empty when none is spare.
-    std::vector<char> SpareBuffer();
+    Piece SpareBuffer();
     void Commit();
     // The entry failed while it was read: its file is removed and reported as dropped.
     void Abandon();
@@ -79,8 +80,8 @@ private:
     enum class Step { Begin, Bytes, Commit, Abandon };
     struct Message {
         Step step;
-        std::vector<char> bytes;  // Bytes
-        Done file;                // Begin: the entry and where it goes
+        Piece bytes;  // Bytes
+        Done file;    // Begin: the entry and where it goes
         OutputPath path;
         EntryAttributes attributes;
     };
@@ -109,7 +110,7 @@ private:
     std::size_t m_queuedFiles = 0;
     std::size_t m_filesOpen = 0;  // handed over and not yet ended
     std::vector<Done> m_done;
-    std::vector<std::vector<char>> m_spare;  // buffers written, for the reading thread to reuse
+    std::vector<Piece> m_spare;  // buffers written, for the reading thread to reuse
     std::exception_ptr m_error;
     bool m_readerWaiting = false;
     bool m_stopping = false;
@@ -117,9 +118,9 @@ private:
 
     // The writing thread's own.
     std::unique_ptr<PendingFile> m_file;
-    std::optional<Done> m_current;             // the open file's, until its report is made
-    std::vector<Done> m_ended;                 // reports not yet handed back
-    std::vector<std::vector<char>> m_written;  // buffers not yet handed back
+    std::optional<Done> m_current;  // the open file's, until its report is made
+    std::vector<Done> m_ended;      // reports not yet handed back
+    std::vector<Piece> m_written;   // buffers not yet handed back
     std::size_t m_filesEnded = 0;
 
     std::thread m_thread;

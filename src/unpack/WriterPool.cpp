@@ -39,6 +39,14 @@ void WriterPool::Begin(const SourceEntry& entry, const OutputPath& path,
     m_lane->Begin(m_handedOver++, entry, path, attributes);
 }
 
+// Buffers go back to the lane that wrote them; the next piece may be for the other lane's file.
+Piece WriterPool::SpareBuffer() {
+    for (const auto& lane : m_lanes) {
+        if (Piece buffer = lane->SpareBuffer(); buffer.capacity() > 0) return buffer;
+    }
+    return {};
+}
+
 bool WriterPool::ClashesWithOpenFiles(const OpenNames& names) const {
     if (m_openFolders.contains(names.file)) return true;
     for (const std::size_t folder : names.folders) {

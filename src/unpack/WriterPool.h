@@ -28,10 +28,11 @@ public:
     // As WriterLane's, for the one file open at a time.
     void Begin(const SourceEntry& entry, const OutputPath& path, const EntryAttributes& attributes);
     void Write(const char* data, std::size_t size) { m_lane->Write(data, size); }
-    void Write(std::vector<char> bytes) { m_lane->Write(std::move(bytes)); }
-    std::vector<char> SpareBuffer() { return m_lane->SpareBuffer(); }
+    void Write(Piece bytes) { m_lane->Write(std::move(bytes)); }
     void Commit() { m_lane->Commit(); }
     void Abandon() { m_lane->Abandon(); }
+    // A buffer any lane has written, to fill again; empty when none is spare.
+    Piece SpareBuffer();
 
     // The files placed or refused since the last call, in the order handed over (files dropped
     // unwritten are left out); every file handed over has ended when `all` is true.

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include "output/DiskWriter.h"
 #include "output/FreeSpace.h"
@@ -149,6 +151,51 @@ TEST(DiskWriter, NeverWritesThroughASymbolicLinkOnDisk) {
     EXPECT_EQ(StepOf([&] { Write(writer, "sub/x.txt", "x"); }), OutputStep::OpenFolder);
     EXPECT_EQ(StepOf([&] { writer.MakeFolder(writer.Resolve("sub", kPolicy), {}); }),
               OutputStep::OpenFolder);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// Folders stay open between files, several at once: each file must still land in the folder its
+// name says, whichever folders came between, and names that share a beginning stay apart.
+TEST(DiskWriter, EachFileLandsInItsOwnFolderWhateverCameBetween) {
+    TempFolder temp;
+    DiskWriter writer(temp.Path().string());
+    std::map<std::string, std::string> expected;
+    const std::vector<std::string> folders = {"a", "a/b", "a/bc", "a/b/c", "ab", "a/b/c/d"};
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& folder : folders) {
+            const std::string name = folder + "/f" + std::to_string(round) + ".txt";
+            Write(writer, name, name);
+            expected[name] = name;
+        }
+        // more folders than are kept open, so the first ones must be entered again
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = "many/m" + std::to_string(i) + "/r" + std::to_string(round);
+            Write(writer, name, name);
+            expected[name] = name;
+        }
+    }
+    for (const auto& [name, content] : expected) EXPECT_EQ(Read(temp / name), content) << name;
+}
+
+// A folder kept open that is replaced on disk by a link to elsewhere: what follows is written in
+// the folder the writer entered, or refused, and never through the link.
+TEST(DiskWriter, AFolderReplacedByALinkIsNotFollowedLater) {
+    TempFolder temp;
+    const fs::path destination = temp / "dest";
+    const fs::path outside = temp / "outside";
+    fs::create_directories(destination);
+    fs::create_directories(outside);
+    DiskWriter writer(destination.string());
+    Write(writer, "sub/deeper/a.txt", "a");
+    fs::rename(destination / "sub", temp / "moved");
+    fs::create_directory_symlink(outside, destination / "sub");
+    for (const char* name : {"sub/deeper/b.txt", "sub/c.txt", "sub/new/d.txt"}) {
+        try {
+            Write(writer, name, "x");
+        } catch (const OutputError&) {
+            // refused: the link is in the way
+        }
+    }
     EXPECT_TRUE(fs::is_empty(outside));
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "zip/EntryDecoder.h"
 #include "zip/ZipException.h"
@@ -34,7 +34,7 @@ protected:
 
 private:
     Source m_source;
-    std::vector<char> m_input;
+    std::unique_ptr<char[]> m_input;
     const std::uint8_t* m_next = nullptr;
     std::size_t m_available = 0;
     bool m_inputEnded = false;
