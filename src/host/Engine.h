@@ -75,6 +75,11 @@ public:
     // Reads up to buffer.size() bytes of volume i from offset: how many (fewer only at the
     // volume's end), or -1 when reading fails.
     virtual std::int64_t ReadAt(std::size_t i, std::int64_t offset, std::span<char> buffer) = 0;
+    // Reads exactly buffer.size() bytes of volume i from offset; false when fewer are there or
+    // reading fails.
+    bool ReadWhole(std::size_t i, std::int64_t offset, std::span<char> buffer) {
+        return ReadAt(i, offset, buffer) == static_cast<std::int64_t>(buffer.size());
+    }
 };
 
 // What an engine reads: an archive's volumes in order, and what the format's own code read of

@@ -99,13 +99,17 @@ std::optional<EntryKind> KindOfRedirection(std::uint64_t kind) {
     }
 }
 
+std::int64_t DataSizeOf(const RarEntryHeader& header) {
+    const bool link = header.kind == EntryKind::Symlink || header.kind == EntryKind::Hardlink;
+    return link && !header.linkTarget.empty() ? 0 : header.unpackedSize;
+}
+
 EngineEntry EngineEntryOf(const RarEntryHeader& header) {
     EngineEntry entry;
     entry.name = header.name;
     entry.kind = header.kind;
     entry.linkTarget = header.linkTarget;
-    const bool link = header.kind == EntryKind::Symlink || header.kind == EntryKind::Hardlink;
-    entry.size = link && !header.linkTarget.empty() ? 0 : header.unpackedSize;
+    entry.size = DataSizeOf(header);
     entry.encrypted = header.encrypted;
     // a RAR 1.5-4.x time is placed in the local zone only when an entry is handed out
     entry.modified = header.modified ? header.modified : FromDosTime(header.dosTime);

@@ -58,6 +58,8 @@ RarEntryHeader EntryHeaderOf(const rar5::Block& block, const rar5::FileFields& f
 // What a RAR 5.0 redirection record stands for; nullopt for a kind this program does not know.
 std::optional<EntryKind> KindOfRedirection(std::uint64_t kind);
 
+// The bytes of data the entry hands out: none for a RAR 5.0 link, whose target is in its header.
+std::int64_t DataSizeOf(const RarEntryHeader& header);
 // The entry as an engine hands it out: a link carries its target, never data.
 EngineEntry EngineEntryOf(const RarEntryHeader& header);
 

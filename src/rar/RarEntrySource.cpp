@@ -107,7 +107,7 @@ bool RarEntrySource::StartStoredReader(const VolumeSet& set, SourceStart& start,
     std::int64_t hiddenOutput = 0;
     for (const auto& entry : map.entries) {
         ReadEntryHeader(entry.header);
-        if (!entry.header.continuedFromPrevious) hiddenOutput += EngineEntryOf(entry.header).size;
+        if (!entry.header.continuedFromPrevious) hiddenOutput += DataSizeOf(entry.header);
     }
     // encrypted headers hid the sizes from the survey
     if (m_info.encryptedHeaders) CountOutput(start, hiddenOutput);

@@ -57,7 +57,7 @@ bool RarStoredReader::HoldsMoreThanDeclared() const {
     std::int64_t stored = 0;
     for (const StoredPiece& piece : m_entry->pieces) stored += piece.size;
     constexpr auto kBlock = static_cast<std::int64_t>(kCipherBlock);
-    const std::int64_t declared = EngineEntryOf(m_entry->header).size;
+    const std::int64_t declared = DataSizeOf(m_entry->header);
     if (declared > std::numeric_limits<std::int64_t>::max() - kBlock) return false;
     const bool encrypted = m_entry->cipher != StoredCipher::None;
     return stored > (encrypted ? (declared + kBlock - 1) / kBlock * kBlock : declared);

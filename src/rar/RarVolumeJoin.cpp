@@ -49,8 +49,8 @@ std::int64_t JoinedVolumes::ReadAt(std::size_t i, std::int64_t offset, std::span
             std::min<std::int64_t>(run.size - into, buffer.size() - filled));
         if (!run.own.empty()) {
             std::copy_n(run.own.data() + into, want, buffer.data() + filled);
-        } else if (m_volumes->ReadAt(run.volume, run.volumeOffset + into,
-                                     buffer.subspan(filled, want)) != std::int64_t(want)) {
+        } else if (!m_volumes->ReadWhole(run.volume, run.volumeOffset + into,
+                                         buffer.subspan(filled, want))) {
             return -1;  // the volume changed under the job
         }
         filled += want;

@@ -200,8 +200,7 @@ private:
     }
 
     bool ReadAt(std::size_t volume, std::int64_t offset, unsigned char* buffer, std::size_t size) {
-        return m_bytes.ReadAt(volume, offset, {reinterpret_cast<char*>(buffer), size}) ==
-               static_cast<std::int64_t>(size);
+        return m_bytes.ReadWhole(volume, offset, {reinterpret_cast<char*>(buffer), size});
     }
 
     const VolumeSet& m_set;

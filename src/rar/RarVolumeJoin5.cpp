@@ -104,9 +104,8 @@ private:
     }
 
     bool ReadAt(std::int64_t offset, Bytes& out) const {
-        return m_bytes.ReadAt(m_volume, offset,
-                              {reinterpret_cast<char*>(out.data()), out.size()}) ==
-               static_cast<std::int64_t>(out.size());
+        return m_bytes.ReadWhole(m_volume, offset,
+                                 {reinterpret_cast<char*>(out.data()), out.size()});
     }
 
     bool Take(std::size_t volume, const RawBlock& raw) {

@@ -57,8 +57,7 @@ bool DecryptedVolumes::ReadRun(std::size_t volume, const PlainRun& run, std::uin
                         out.begin());
             return true;
         case PlainRun::Kind::Passed:
-            return m_encrypted.ReadAt(volume, static_cast<std::int64_t>(run.from + into), out) ==
-                   static_cast<std::int64_t>(out.size());
+            return m_encrypted.ReadWhole(volume, static_cast<std::int64_t>(run.from + into), out);
         case PlainRun::Kind::Decrypted:
             for (std::uint64_t done = 0; done < out.size();) {
                 const auto size = std::min<std::uint64_t>(kPiece, out.size() - done);
@@ -80,14 +79,12 @@ bool DecryptedVolumes::Decrypt(std::size_t volume, const PlainRun& run, std::uin
     if (first > 0) {
         const std::span before(reinterpret_cast<char*>(chain.data()), chain.size());
         const auto at = static_cast<std::int64_t>(run.from + first - kAesBlock);
-        if (m_encrypted.ReadAt(volume, at, before) != std::int64_t(kAesBlock)) return false;
+        if (!m_encrypted.ReadWhole(volume, at, before)) return false;
     }
     rarcrypto::SecureBytes blocks(end - first);
     const std::span bytes(reinterpret_cast<char*>(blocks.data()), blocks.size());
     const auto at = static_cast<std::int64_t>(run.from + first);
-    if (m_encrypted.ReadAt(volume, at, bytes) != static_cast<std::int64_t>(bytes.size())) {
-        return false;
-    }
+    if (!m_encrypted.ReadWhole(volume, at, bytes)) return false;
     rarcrypto::AesCbc cipher(*run.key, chain, rarcrypto::AesCbc::Direction::Decrypt);
     if (!cipher.Apply(blocks)) return false;
     std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>(into - first), out.size(),
