@@ -125,6 +125,7 @@ public:
         m_open = FindEngine(open->engine);
         m_source = std::move(open->source);
         m_volumeSizes = std::move(open->volumeSizes);
+        m_dataWithEntry = open->dataWithEntry;
         m_source.input = this;
         // the source's bytes are this host's own reads from the job; it outlives the engine
         m_source.bytes = std::shared_ptr<SourceBytes>(this, [](SourceBytes*) {});
@@ -207,7 +208,8 @@ private:
         const EngineOutcome outcome =
             Guarded([&](Engine& engine) { return engine.NextEntry(entry); });
         if (outcome != EngineOutcome::Ok) return SendOutcome(outcome);
-        return SendVolume() && Send(wire::Reply::Entry, wire::EncodeEntry(entry));
+        if (!SendVolume() || !Send(wire::Reply::Entry, wire::EncodeEntry(entry))) return false;
+        return !(m_dataWithEntry && wire::DataComesWithEntry(entry)) || StreamData();
     }
 
     // Fills the ring's slots with the current entry's data and tells the job of each, without
@@ -256,6 +258,7 @@ private:
     EngineFactory m_open = nullptr;
     EngineSource m_source;
     std::vector<std::int64_t> m_volumeSizes;
+    bool m_dataWithEntry = false;
     std::unique_ptr<Engine> m_engine;
     std::string m_volume;
     std::size_t m_slotsInUse = 0;  // slots sent and not yet handed back

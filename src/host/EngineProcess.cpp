@@ -49,10 +49,13 @@ void SetEngineHostEndObserver(EngineHostEndObserver observer) {
 
 EngineProcess::EngineProcess(const std::string& engine, EngineSource source,
                              std::uint64_t memoryAllowance, const std::atomic<bool>& cancel,
-                             std::chrono::milliseconds stallLimit)
-    : m_cancel(cancel), m_stallLimit(stallLimit), m_buffer(kReceiveChunk) {
+                             std::chrono::milliseconds stallLimit, EntryData entryData)
+    : m_cancel(cancel),
+      m_stallLimit(stallLimit),
+      m_dataWithEntry(entryData == EntryData::WithSmallEntries),
+      m_buffer(kReceiveChunk) {
     if (!source.volumes.empty()) m_currentVolume = source.volumes.front();
-    wire::OpenRequest open{engine, memoryAllowance, std::move(source), {}};
+    wire::OpenRequest open{engine, memoryAllowance, std::move(source), {}, m_dataWithEntry};
     m_bytes = open.source.bytes;
     m_volumeCount = open.source.volumes.size();
     for (std::size_t i = 0; i < open.source.volumes.size(); ++i) {
@@ -282,6 +285,8 @@ EngineOutcome EngineProcess::NextEntry(EngineEntry& entry) {
         if (!decoded) return Fail(Wait::Lost);
         entry = std::move(*decoded);
         m_entryLeft = static_cast<std::uint64_t>(entry.size);
+        // the host streams it already; a job that passes over the entry drains it unread
+        m_streaming = m_dataWithEntry && wire::DataComesWithEntry(entry);
         return EngineOutcome::Ok;
     }
     const auto outcome =

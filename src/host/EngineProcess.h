@@ -32,10 +32,15 @@ void SetEngineHostEndObserver(EngineHostEndObserver observer);
 
 class EngineProcess : public Engine {
 public:
+    // How an entry's data comes: when the job asks for it, or for a small file right behind its
+    // entry (wire::OpenRequest::dataWithEntry).
+    enum class EntryData { OnRequest, WithSmallEntries };
+
     // engine: a name from the registry (EngineRegistry.h). memoryAllowance: the address space
     // the host may take on top of what it holds when it starts.
     EngineProcess(const std::string& engine, EngineSource source, std::uint64_t memoryAllowance,
-                  const std::atomic<bool>& cancel, std::chrono::milliseconds stallLimit);
+                  const std::atomic<bool>& cancel, std::chrono::milliseconds stallLimit,
+                  EntryData entryData = EntryData::OnRequest);
     ~EngineProcess() override;
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
@@ -93,6 +98,7 @@ private:
     // Set once the host is gone: the answer to every later call.
     std::optional<EngineOutcome> m_failure;
     bool m_streaming = false;
+    bool m_dataWithEntry = false;
     std::uint64_t m_entryLeft = 0;  // bytes the current entry may still send
     std::string m_currentVolume;
     // Bytes from the host: [m_begin, m_end) not yet taken as frames.

@@ -72,6 +72,7 @@ std::string EncodeOpen(const OpenRequest& open) {
     for (const auto& volume : open.source.volumes) out.Text(volume);
     for (const std::int64_t size : open.volumeSizes) out.U64(static_cast<std::uint64_t>(size));
     out.Text(open.source.formatHeaders);
+    out.U64(open.dataWithEntry);
     return out.Take();
 }
 
@@ -89,10 +90,18 @@ std::optional<OpenRequest> DecodeOpen(std::string_view payload) {
         open.volumeSizes.push_back(std::max<std::int64_t>(size, -1));
     }
     open.source.formatHeaders = in.Text();
-    if (!in.Complete() || open.source.volumes.size() != count || open.volumeSizes.size() != count) {
+    const std::uint64_t dataWithEntry = in.U64();
+    open.dataWithEntry = dataWithEntry == 1;
+    if (!in.Complete() || open.source.volumes.size() != count || open.volumeSizes.size() != count ||
+        dataWithEntry > 1) {
         return std::nullopt;
     }
     return open;
+}
+
+bool DataComesWithEntry(const EngineEntry& entry) {
+    return entry.kind == EntryKind::File && !entry.encrypted && entry.size > 0 &&
+           static_cast<std::uint64_t>(entry.size) <= kSlotSize;
 }
 
 std::string EncodeByteRequest(ByteRequest request) {

@@ -68,7 +68,15 @@ struct OpenRequest {
     std::uint64_t memoryAllowance = 0;  // bytes on top of what the host holds when it starts
     EngineSource source;
     std::vector<std::int64_t> volumeSizes;  // -1: the job could not open the volume
+    // The host follows a small file's Entry with its data unasked (DataComesWithEntry), saving
+    // the job a request and the host a wake-up per entry. Only for engines whose decoding of an
+    // entry the job then passes over costs nothing but the time.
+    bool dataWithEntry = false;
 };
+
+// Whether, under dataWithEntry, an entry's data follows its Entry: a plain file whose data fits
+// one slot. Both ends decide by this alone.
+bool DataComesWithEntry(const EngineEntry& entry);
 
 // Writes one frame, whole, to a blocking socket. False when the other side has gone.
 bool WriteFrame(int fd, std::uint8_t kind, std::string_view payload);

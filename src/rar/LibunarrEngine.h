@@ -17,6 +17,7 @@ inline constexpr RarEngineKind kLibunarrEngine = {"libunarr",
                                                    .rar15Solid = true,
                                                    .rar50 = false,
                                                    .volumeSets = false,
-                                                   .holdsWholeArchive = true}};
+                                                   .holdsWholeArchive = true,
+                                                   .dataWithEntry = true}};
 
 }  // namespace tarnwick

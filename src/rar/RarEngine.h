@@ -49,6 +49,10 @@ struct RarEngineTraits {
     bool rar50 = false;       // reads RAR 5.0 archives, solid ones included
     bool volumeSets = false;  // follows a RAR 1.5-4.x set itself; without it the set is joined
     bool holdsWholeArchive = false;  // reads the archive into memory: its size counts as memory
+    // may decode a small file's data before the job asks for it: an entry the job then passes
+    // over costs the engine nothing but the time (libarchive can fail the rest of an archive on
+    // a read the job would not have made)
+    bool dataWithEntry = false;
 };
 
 // An engine as the driver knows it: the name it is opened by in the engine host

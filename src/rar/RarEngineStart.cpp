@@ -35,8 +35,10 @@ std::unique_ptr<Engine> StartRarEngine(const RarEngineKind& kind, EngineSource s
         return open ? open(source) : nullptr;
     }
     const std::uint64_t allowance = MemoryAllowanceFor(source, kind.traits);
+    const auto entryData = kind.traits.dataWithEntry ? EngineProcess::EntryData::WithSmallEntries
+                                                     : EngineProcess::EntryData::OnRequest;
     return std::make_unique<EngineProcess>(std::string(kind.name), std::move(source), allowance,
-                                           cancel, stallLimit);
+                                           cancel, stallLimit, entryData);
 }
 
 }  // namespace tarnwick

@@ -13,6 +13,8 @@
 
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
+#include "host/EngineProcess.h"
+#include "host/EngineRegistry.h"
 #include "host/EngineWire.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
@@ -34,6 +36,72 @@ std::string Pattern(std::size_t size, int seed) {
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Three small files, each named by how many of its data reads the engine had served when it
+// moved to the entry: what the job sees of the host's reads ahead.
+class CountingEngine : public Engine {
+public:
+    EngineOutcome NextEntry(EngineEntry& entry) override {
+        if (m_entries == 3) return EngineOutcome::EndOfArchive;
+        entry = {};
+        entry.name = std::to_string(m_reads);
+        entry.size = 3;
+        m_content = Pattern(3, ++m_entries);
+        m_left = 3;
+        return EngineOutcome::Ok;
+    }
+    EngineOutcome ReadData(std::span<char> buffer, std::size_t& got) override {
+        ++m_reads;
+        got = std::min(buffer.size(), m_left);
+        std::copy_n(m_content.end() - static_cast<std::ptrdiff_t>(m_left), got, buffer.data());
+        m_left -= got;
+        return EngineOutcome::Ok;
+    }
+    std::string CurrentVolume() const override { return {}; }
+
+private:
+    int m_entries = 0;
+    int m_reads = 0;
+    std::string m_content;
+    std::size_t m_left = 0;
+};
+const bool kCountingEngineRegistered =
+    RegisterEngine("test-counting", [](const EngineSource&) -> std::unique_ptr<Engine> {
+        return std::make_unique<CountingEngine>();
+    });
+
+std::string ReadEntry(Engine& engine) {
+    std::string content;
+    char buffer[16];
+    std::size_t got = 0;
+    while (engine.ReadData(buffer, got) == EngineOutcome::Ok && got > 0)
+        content.append(buffer, got);
+    return content;
+}
+
+// A small file's data follows its entry unasked where the engine allows it, and an entry the job
+// passes over is drained: the one after it still gets its own bytes.
+TEST(EngineRingTest, ASmallFilesDataComesWithItsEntryWhereTheEngineAllowsIt) {
+    ASSERT_TRUE(kCountingEngineRegistered);
+    const std::atomic<bool> cancel = false;
+    for (const auto entryData :
+         {EngineProcess::EntryData::OnRequest, EngineProcess::EntryData::WithSmallEntries}) {
+        const bool ahead = entryData == EngineProcess::EntryData::WithSmallEntries;
+        SCOPED_TRACE(ahead ? "with small entries" : "on request");
+        EngineProcess engine("test-counting", EngineSource{}, 64 << 20, cancel,
+                             std::chrono::seconds(10), entryData);
+        EngineEntry entry;
+        ASSERT_EQ(engine.NextEntry(entry), EngineOutcome::Ok);
+        EXPECT_EQ(entry.name, "0");
+        // the first entry's data is passed over
+        ASSERT_EQ(engine.NextEntry(entry), EngineOutcome::Ok);
+        EXPECT_EQ(entry.name, ahead ? "2" : "0");  // one read for the bytes, one for the end
+        EXPECT_EQ(ReadEntry(engine), Pattern(3, 2));
+        ASSERT_EQ(engine.NextEntry(entry), EngineOutcome::Ok);
+        EXPECT_EQ(ReadEntry(engine), Pattern(3, 3));
+        EXPECT_EQ(engine.NextEntry(entry), EngineOutcome::EndOfArchive);
+    }
 }
 
 TEST(EngineRingTest, EntriesOfEverySizeAroundASlotCrossWhole) {

@@ -79,7 +79,7 @@ TEST(EngineWireTest, OutcomesAndOpenRequestsCrossAndNothingElse) {
     EngineSource source;
     source.volumes = {"/a/b.part1.rar", "/a/b.part2.rar"};
     source.formatHeaders = std::string("\0format's own\xff", 15);
-    const wire::OpenRequest open{"libunarr", 123456789, source, {1 << 20, -1}};
+    const wire::OpenRequest open{"libunarr", 123456789, source, {1 << 20, -1}, true};
     const auto decoded = wire::DecodeOpen(wire::EncodeOpen(open));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->engine, open.engine);
@@ -87,6 +87,7 @@ TEST(EngineWireTest, OutcomesAndOpenRequestsCrossAndNothingElse) {
     EXPECT_EQ(decoded->source.volumes, open.source.volumes);
     EXPECT_EQ(decoded->source.formatHeaders, open.source.formatHeaders);
     EXPECT_EQ(decoded->volumeSizes, open.volumeSizes);
+    EXPECT_TRUE(decoded->dataWithEntry);
     std::string tooMany = wire::EncodeOpen(open);
     tooMany[8 + open.engine.size() + 8] = 3;  // three volumes announced, two sent
     EXPECT_FALSE(wire::DecodeOpen(tooMany));
