@@ -47,9 +47,15 @@ std::uint16_t Mean(std::uint16_t probability) {
 void PpmdModel::Start(unsigned maxOrder) {
     m_maxOrder = maxOrder;
     m_broken = false;
+    m_restarts = 0;
     m_initEsc = 0;
     m_hiBitsFlag = 0;
     m_dummySee = {0, kPeriodBits, 64};
+    Restart();
+}
+
+void PpmdModel::RestartFull() {
+    ++m_restarts;
     Restart();
 }
 

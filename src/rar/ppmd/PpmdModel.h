@@ -60,6 +60,8 @@ public:
     // True once an invariant of the model failed (it cannot on data a sound coder walked):
     // nothing it says can be trusted any more.
     bool Broken() const { return m_broken; }
+    // How often the memory ran out and the model started afresh since Start.
+    unsigned Restarts() const { return m_restarts; }
 
     PpmdContext* Current() { return m_minContext; }
     PpmdState* StatsOf(const PpmdContext* context) {
@@ -95,6 +97,7 @@ private:
     }
     PpmdState* FindState(PpmdContext* context, std::uint8_t symbol);
     void Restart();
+    void RestartFull();  // Restart when the memory ran out, counted
     void NextContext();
     void UpdateModel();
     bool GrowContexts(std::uint32_t successor);
@@ -113,6 +116,7 @@ private:
     unsigned m_prevSuccess = 0;
     unsigned m_hiBitsFlag = 0;
     bool m_broken = false;
+    unsigned m_restarts = 0;
     std::array<std::array<std::uint16_t, 64>, 128> m_binSumm{};
     std::array<std::array<PpmdSee, 16>, 25> m_see{};
     PpmdSee m_dummySee{};

@@ -36,19 +36,19 @@ void PpmdModel::UpdateModel() {
 
     if (m_orderFall == 0) {
         PpmdContext* successor = CreateSuccessors(true);
-        if (successor == nullptr) return Restart();
+        if (successor == nullptr) return RestartFull();
         m_minContext = m_maxContext = successor;
         found->SetSuccessor(m_heap.OffsetOf(successor));
         return;
     }
 
-    if (!m_heap.PushText(symbol)) return Restart();
+    if (!m_heap.PushText(symbol)) return RestartFull();
     std::uint32_t successor = m_heap.Text();
     if (foundSuccessor != 0) {
         // A successor inside the text is raw: the context it stands for is made now.
         if (foundSuccessor <= successor) {
             PpmdContext* made = CreateSuccessors(false);
-            if (made == nullptr) return Restart();
+            if (made == nullptr) return RestartFull();
             foundSuccessor = m_heap.OffsetOf(made);
         }
         if (--m_orderFall == 0) {
@@ -59,7 +59,7 @@ void PpmdModel::UpdateModel() {
         found->SetSuccessor(successor);
         foundSuccessor = m_heap.OffsetOf(m_minContext);
     }
-    if (!GrowContexts(successor)) return Restart();
+    if (!GrowContexts(successor)) return RestartFull();
     m_maxContext = m_minContext = ContextAt(foundSuccessor);
 }
 
