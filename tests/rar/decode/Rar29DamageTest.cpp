@@ -35,9 +35,10 @@ Decoded DecodeAlone(const PackedEntry& entry, const std::vector<std::uint8_t>& p
     return ReadEntry(decoder);
 }
 
-// LZ streams with new tables, low-distance repeats, E8E9 and delta filters.
+// LZ streams with new tables, low-distance repeats, E8E9 and delta filters, and a PPMd stream.
 const char* const kGoodStreams[] = {"rar3_lowdist_reset.rar", "rar_filter.rar",
-                                    "rar_multi_lzss_blocks.rar", "rar_binary_data.rar"};
+                                    "rar_multi_lzss_blocks.rar", "rar_binary_data.rar",
+                                    "rar_compress_best.rar"};
 
 TEST(Rar29DamageTest, HostileFixturesEndInAnErrorOrAWrongCrc) {
     const char* const hostile[] = {"rar_invalid1.rar", "rar_unbound_staticdata.rar",
