@@ -1,0 +1,84 @@
+// Every compressed RAR 2.9 entry of the shared fixtures, decoded with our own decoder and
+// compared with the manifest's SHA-256 and the header's CRC32.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "rar/decode/Rar29Fixtures.h"
+#include "rar/decode/Rar29TestInput.h"
+#include "rar/format/ByteCodec.h"
+
+namespace tarnwick::testing {
+namespace {
+
+std::vector<std::filesystem::path> VolumePaths(const FixtureArchive& archive) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& volume : archive.volumes) paths.push_back(kRarFixtureFolder / volume);
+    return paths;
+}
+
+bool HasRar29Entries(const FixtureArchive& archive) {
+    const std::vector<PackedEntry> entries = ReadPackedEntries(VolumePaths(archive));
+    return std::any_of(entries.begin(), entries.end(), UsesRar29Compression);
+}
+
+// The good archives with RAR 2.9 compressed entries.
+std::vector<FixtureArchive> Rar29Archives() {
+    std::vector<FixtureArchive> good;
+    for (FixtureArchive& archive : ReadFixtureArchives()) {
+        if (archive.status == "ok" && HasRar29Entries(archive)) good.push_back(std::move(archive));
+    }
+    return good;
+}
+
+class Rar29FixtureTest : public ::testing::TestWithParam<FixtureArchive> {};
+
+TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
+    const FixtureArchive& archive = GetParam();
+    const std::vector<PackedEntry> entries = ReadPackedEntries(VolumePaths(archive));
+    rar29::Rar29Decoder decoder;
+    int decodedEntries = 0;
+    for (const PackedEntry& entry : entries) {
+        if (!UsesRar29Compression(entry) || entry.encrypted) continue;
+        SCOPED_TRACE(entry.name);
+        MemoryInput input(entry.packed);
+        decoder.BeginEntry(input, entry.unpackedSize, entry.solid);
+        const Decoded decoded = ReadEntry(decoder);
+        EXPECT_EQ(decoded.status, rar29::DecodeStatus::Ok);
+        ASSERT_EQ(decoded.content.size(), entry.unpackedSize);
+        EXPECT_EQ(Crc32(decoded.content), entry.crc);
+        EXPECT_TRUE(archive.contentHashes.contains(Sha256Hex(decoded.content)));
+        ++decodedEntries;
+    }
+    EXPECT_GT(decodedEntries, 0);
+}
+
+// A walk that fails quietly would drop an archive from the table: these must be in it.
+TEST(Rar29FixtureTableTest, HoldsTheKnownRar29Archives) {
+    if (!std::filesystem::exists(kRarFixtureFolder)) GTEST_SKIP() << "no shared fixtures";
+    std::set<std::string> names;
+    for (const FixtureArchive& archive : Rar29Archives()) names.insert(archive.first);
+    for (const char* known : {"rar3_lowdist_reset.rar", "rar_binary_data.rar",
+                              "rar_compress_best.rar", "rar_compress_normal.rar", "rar_filter.rar",
+                              "rar_multi_lzss_blocks.rar", "rar_multivolume.part0001.rar",
+                              "rar_ppmd_lzss_conversion.rar", "rar_sfx.exe", "rar_unicode.rar"}) {
+        EXPECT_TRUE(names.contains(known)) << known;
+    }
+}
+
+std::string ArchiveName(const ::testing::TestParamInfo<FixtureArchive>& info) {
+    std::string name = info.param.first;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Rar29FixtureTest, ::testing::ValuesIn(Rar29Archives()),
+                         ArchiveName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Rar29FixtureTest);
+
+}  // namespace
+}  // namespace tarnwick::testing

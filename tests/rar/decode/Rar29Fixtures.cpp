@@ -1,0 +1,124 @@
+#include "rar/decode/Rar29Fixtures.h"
+
+#include "rar/format/Rar3Format.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace tarnwick::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Appends the file blocks of one volume; a block split from the volume before joins its entry.
+bool ReadVolumeEntries(const std::vector<std::uint8_t>& bytes, bool asItStands,
+                       std::vector<PackedEntry>& entries) {
+    const auto signature =
+        std::search(bytes.begin(), bytes.end(), rar3::kSignature.begin(), rar3::kSignature.end());
+    if (signature == bytes.end()) return false;
+    std::size_t at = static_cast<std::size_t>(signature - bytes.begin()) + rar3::kSignature.size();
+    while (at + rar3::kBaseSize <= bytes.size()) {
+        const std::size_t headerSize = rar3::HeaderSizeOf(std::span(bytes).subspan(at));
+        if (headerSize < rar3::kBaseSize || at + headerSize > bytes.size()) return asItStands;
+        const auto header = std::span(bytes).subspan(at, headerSize);
+        const auto block =
+            asItStands ? rar3::DecodeBlockAsItStands(header) : rar3::DecodeBlock(header);
+        if (!block) return asItStands;
+        if (block->type == rar3::kMain && (block->flags & rar3::kHeadersEncrypted)) return false;
+        if (block->type == rar3::kEnd) break;
+        std::uint64_t dataSize = rar3::DataSizeOf(*block);
+        if (dataSize > bytes.size() - at - headerSize) {
+            if (!asItStands) return false;
+            dataSize = bytes.size() - at - headerSize;
+        }
+        const auto data = std::span(bytes).subspan(at + headerSize, dataSize);
+        if (block->type == rar3::kFile) {
+            const auto fields = rar3::DecodeFileFields(*block);
+            if (!fields) return asItStands;
+            if (!(block->flags & rar3::kSplitBefore) || entries.empty()) {
+                PackedEntry entry;
+                entry.name.assign(fields->name.begin(),
+                                  std::find(fields->name.begin(), fields->name.end(), 0));
+                entry.unpackedSize = fields->unpackedSize;
+                entry.version = fields->version;
+                entry.method = fields->method;
+                entry.solid = block->flags & rar3::kSolidEntry;
+                entry.encrypted = block->flags & rar3::kEncrypted;
+                entry.folder = (block->flags & rar3::kFolderMask) == rar3::kFolderMask;
+                entries.push_back(entry);
+            }
+            // A split entry's last part carries the whole content's CRC.
+            entries.back().crc = fields->crc;
+            entries.back().packed.insert(entries.back().packed.end(), data.begin(), data.end());
+        }
+        at += headerSize + dataSize;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<FixtureArchive> ReadFixtureArchives() {
+    std::vector<FixtureArchive> archives;
+    const fs::path manifest = kRarFixtureFolder / "manifest.json";
+    if (!fs::exists(manifest)) return archives;
+    const std::string command =
+        "python3 '" TARNWICK_MANIFEST_TO_TABLE "' '" + manifest.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string table;
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) table += buffer;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::stringstream stream(line);
+        for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
+        fields.resize(5);
+        if (archives.empty() || archives.back().first != fields[1]) {
+            archives.push_back({fields[1], fields[0], {}, {}});
+            std::stringstream volumes(fields[2]);
+            for (std::string volume; volumes >> volume;) archives.back().volumes.push_back(volume);
+        }
+        if (!fields[4].empty()) archives.back().contentHashes.insert(fields[4]);
+    }
+    return archives;
+}
+
+std::vector<PackedEntry> ReadPackedEntries(const std::vector<fs::path>& volumes, bool asItStands) {
+    std::vector<PackedEntry> entries;
+    for (const fs::path& volume : volumes) {
+        if (!ReadVolumeEntries(ReadWholeFile(volume), asItStands, entries)) return {};
+    }
+    return entries;
+}
+
+bool UsesRar29Compression(const PackedEntry& entry) {
+    return (entry.version == 29 || entry.version == 36) && entry.method != rar3::kStoredMethod &&
+           !entry.folder;
+}
+
+std::string Sha256Hex(const std::vector<std::uint8_t>& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+    std::ostringstream hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex << std::hex << std::setw(2) << std::setfill('0') << int(digest[i]);
+    }
+    return hex.str();
+}
+
+}  // namespace tarnwick::testing
