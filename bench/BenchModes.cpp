@@ -6,6 +6,7 @@
 #include "jobs/PathRules.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
+#include "rar/Rar29Engine.h"
 #include "rar/UnpackRarWorker.h"
 #include "zip/CreateZipWorker.h"
 #include "zip/UnpackZipWorker.h"
@@ -48,15 +49,16 @@ void UnpackZipOnWorkers(JobState& job, JobSink& sink) {
     UnpackZipWorkerWithOutput(job, sink, output);
 }
 
-// $TARNWICK_BENCH_ENGINE (libarchive or libunarr) forces that engine on the archive, as the
+// $TARNWICK_BENCH_ENGINE (rar29, libarchive or libunarr) forces that engine on the archive, as the
 // tests force one, so that stored entries our own reader would take go the road compressed ones
 // take.
 void UnpackRarThroughEngine(JobState& job, JobSink& sink) {
     DriverSettings settings;
     const char* named = std::getenv("TARNWICK_BENCH_ENGINE");
     const std::string engine = named ? named : "";
-    if (engine == kLibarchiveEngine.name) settings.engineOverride = &kLibarchiveEngine;
-    if (engine == kLibunarrEngine.name) settings.engineOverride = &kLibunarrEngine;
+    for (const RarEngineKind* kind : {&kRar29Engine, &kLibarchiveEngine, &kLibunarrEngine}) {
+        if (engine == kind->name) settings.engineOverride = kind;
+    }
     UnpackRarWorkerWithSettings(job, sink, settings);
 }
 
@@ -78,8 +80,8 @@ constexpr BenchMode kModes[] = {
      "an encrypted .rar archive or volume, password in $TARNWICK_BENCH_PASSWORD",
      PrepareUnpackWithPassword, UnpackRarWorker},
     {"unpack-rar-engine",
-     "a .rar archive or volume through the engine in $TARNWICK_BENCH_ENGINE (libarchive, "
-     "libunarr), password in $TARNWICK_BENCH_PASSWORD",
+     "a .rar archive or volume through the engine in $TARNWICK_BENCH_ENGINE (rar29, "
+     "libarchive, libunarr), password in $TARNWICK_BENCH_PASSWORD",
      PrepareUnpackWithPassword, UnpackRarThroughEngine},
 };
 

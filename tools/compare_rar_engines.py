@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-ENGINES = ("libunarr", "libarchive")
+ENGINES = ("rar29", "libunarr", "libarchive")
 
 
 def files_under(folder, inputs):

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kLargestPpmdModel = 256 * kMiB;
-constexpr unsigned kRar29Method = 29;
-constexpr unsigned kRar36Method = 36;  // RAR 2.9's method, as written by RAR 3.6 and later
 
 }  // namespace
 
@@ -18,7 +16,7 @@ void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand) {
     for (const auto& entry : volume.entries) {
         demand.largestDictionary = std::max(demand.largestDictionary, entry.dictionarySize);
         if (entry.kind != EntryKind::Folder &&
-            (entry.version == kRar29Method || entry.version == kRar36Method)) {
+            (entry.version == rar3::kRar29Version || entry.version == rar3::kRar36Version)) {
             demand.ppmdModel = true;
         }
     }

@@ -15,6 +15,7 @@ std::unique_ptr<Engine> OpenLibunarrEngine(const EngineSource& source);
 inline constexpr RarEngineKind kLibunarrEngine = {"libunarr",
                                                   {.rar15 = true,
                                                    .rar15Solid = true,
+                                                   .rar15OlderMethods = true,
                                                    .rar50 = false,
                                                    .volumeSets = false,
                                                    .holdsWholeArchive = true,

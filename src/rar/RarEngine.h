@@ -46,6 +46,8 @@ std::optional<VolumeSet> VolumeSetOf(const EngineSource& source);
 struct RarEngineTraits {
     bool rar15 = false;       // reads RAR 1.5-4.x archives
     bool rar15Solid = false;  // ... solid ones included
+    // ... and entries compressed with the methods before RAR 2.9's (versions 15 to 26)
+    bool rar15OlderMethods = false;
     bool rar50 = false;       // reads RAR 5.0 archives, solid ones included
     bool volumeSets = false;  // follows a RAR 1.5-4.x set itself; without it the set is joined
     bool holdsWholeArchive = false;  // reads the archive into memory: its size counts as memory

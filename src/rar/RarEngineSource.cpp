@@ -28,10 +28,14 @@ void WriteEntryHeader(FieldWriter& out, const RarEntryHeader& header) {
     out.U64(static_cast<std::uint64_t>(header.kind));
     out.Text(header.linkTarget);
     out.U64(Bits({header.nameHasUnicodeForm, header.modified.has_value(), header.encrypted,
-                  header.continuedFromPrevious, header.continuesInNext}));
+                  header.continuedFromPrevious, header.continuesInNext, header.solid}));
     out.U64(static_cast<std::uint64_t>(header.modified ? header.modified->seconds : 0));
     out.U64(static_cast<std::uint64_t>(header.modified ? header.modified->nanoseconds : 0));
     out.U64(header.dosTime);
+    out.U64(static_cast<std::uint64_t>(header.dataOffset));
+    out.U64(static_cast<std::uint64_t>(header.packedSize));
+    out.U64(header.method);
+    out.U64(header.crc32);
 }
 
 RarEntryHeader ReadEntryHeader(FieldReader& in) {
@@ -50,10 +54,15 @@ RarEntryHeader ReadEntryHeader(FieldReader& in) {
     header.encrypted = Bit(flags, 2);
     header.continuedFromPrevious = Bit(flags, 3);
     header.continuesInNext = Bit(flags, 4);
+    header.solid = Bit(flags, 5);
     const auto seconds = static_cast<std::int64_t>(in.U64());
     const auto nanoseconds = static_cast<std::int32_t>(in.U64());
     if (Bit(flags, 1)) header.modified = EntryTime{seconds, nanoseconds};
     header.dosTime = static_cast<std::uint32_t>(in.U64());
+    header.dataOffset = static_cast<std::int64_t>(in.U64());
+    header.packedSize = static_cast<std::int64_t>(in.U64());
+    header.method = static_cast<std::uint8_t>(in.U64());
+    header.crc32 = static_cast<std::uint32_t>(in.U64());
     return header;
 }
 

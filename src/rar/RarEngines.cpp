@@ -1,20 +1,31 @@
 #include "rar/RarEngines.h"
 
+#include <algorithm>
+
 #include "host/EngineRegistry.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
+#include "rar/Rar29Engine.h"
 
 namespace tarnwick {
 namespace {
 
-// libunarr first: it reads every RAR 1.5-4.x stream, solid ones included.
-constexpr const RarEngineKind* kEngines[] = {&kLibunarrEngine, &kLibarchiveEngine};
+// Our own decoder first: it streams the archive and reads RAR 2.9's method right where both
+// libraries miss; libunarr for the older methods.
+constexpr const RarEngineKind* kEngines[] = {&kRar29Engine, &kLibunarrEngine, &kLibarchiveEngine};
+
+// An entry compressed with a method before RAR 2.9's.
+bool UsesOlderMethod(const RarEntryHeader& entry) {
+    return entry.kind != EntryKind::Folder && entry.method != rar3::kStoredMethod &&
+           entry.version < rar3::kRar29Version;
+}
 
 struct EngineOpener {
     const RarEngineKind& kind;
     EngineFactory open;
 };
-const EngineOpener kOpeners[] = {{kLibunarrEngine, OpenLibunarrEngine},
+const EngineOpener kOpeners[] = {{kRar29Engine, OpenRar29Engine},
+                                 {kLibunarrEngine, OpenLibunarrEngine},
                                  {kLibarchiveEngine, OpenLibarchiveEngine}};
 
 }  // namespace
@@ -22,7 +33,9 @@ const EngineOpener kOpeners[] = {{kLibunarrEngine, OpenLibunarrEngine},
 bool EngineReads(const RarEngineTraits& traits, const RarArchiveInfo& info) {
     switch (info.format) {
         case RarFormat::Rar15:
-            return traits.rar15 && (traits.rar15Solid || !info.solid);
+            return traits.rar15 && (traits.rar15Solid || !info.solid) &&
+                   (traits.rar15OlderMethods ||
+                    std::none_of(info.entries.begin(), info.entries.end(), UsesOlderMethod));
         case RarFormat::Rar50:
             return traits.rar50 && (traits.volumeSets || !info.volume);
         case RarFormat::Rar14:

@@ -28,6 +28,11 @@ RarEntryHeader EntryHeaderOf(const rar3::Block& block, const rar3::FileFields& f
                               : 0;
     header.version = fields.version;
     header.dosTime = fields.dosTime;
+    header.packedSize =
+        fields.packSize <= kLargestEntrySize ? static_cast<std::int64_t>(fields.packSize) : 0;
+    header.method = fields.method;
+    header.crc32 = fields.crc;
+    header.solid = block.flags & rar3::kSolidEntry;
     const bool folder = (block.flags & rar3::kFolderMask) == rar3::kFolderMask;
     // bits 5-7: the window is 64 KiB times a power of two
     if (!folder) {

@@ -37,6 +37,15 @@ struct RarEntryHeader {
     bool continuedFromPrevious = false;
     bool continuesInNext = false;
     std::uint32_t dosTime = 0;  // RAR 1.5-4.x: the modification time, MS-DOS local time; 0: none
+    // RAR 1.5-4.x, what our own decoder needs: the packed data's place and size (from the
+    // signature, in this volume), the method (0x30 stored to 0x35), the unpacked file's CRC32
+    // (a split entry's last part holds the whole file's), and whether the entry goes on from the
+    // one before it in a solid archive.
+    std::int64_t dataOffset = 0;
+    std::int64_t packedSize = 0;
+    std::uint8_t method = 0;
+    std::uint32_t crc32 = 0;
+    bool solid = false;
     // The file type and permission bits, when the entry was made on a Unix host (its attributes
     // are then a Unix mode); absent for every other host, whose attributes are MS-DOS bits.
     std::optional<std::uint32_t> unixMode;

@@ -77,6 +77,7 @@ void ReadFileHeader15(const std::vector<unsigned char>& h, std::int64_t offset,
     if (fields->unpackedSize > kLargestEntrySize) info.headerDamaged = true;
     RarEntryHeader entry = EntryHeaderOf(*block, *fields);
     entry.headerOffset = offset - info.signatureOffset;
+    entry.dataOffset = entry.headerOffset + static_cast<std::int64_t>(h.size());
     info.entries.push_back(std::move(entry));
 }
 

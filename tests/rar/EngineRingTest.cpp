@@ -18,6 +18,7 @@
 #include "host/EngineWire.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
+#include "rar/Rar29Engine.h"
 #include "rar/UnrarDriver.h"
 
 namespace tarnwick::testing {
@@ -117,7 +118,9 @@ TEST(EngineRingTest, EntriesOfEverySizeAroundASlotCrossWhole) {
     const struct {
         const RarEngineKind* engine;
         RarFormat format;
-    } cases[] = {{&kLibarchiveEngine, RarFormat::Rar5}, {&kLibunarrEngine, RarFormat::Rar3}};
+    } cases[] = {{&kLibarchiveEngine, RarFormat::Rar5},
+                 {&kLibunarrEngine, RarFormat::Rar3},
+                 {&kRar29Engine, RarFormat::Rar3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.engine->name);
         TempFolder folder;

@@ -136,6 +136,11 @@ TEST(EngineWireTest, ASourceCarriesEveryVolumesHeaders) {
     entry.modified = EntryTime{-5, 999'999'999};
     entry.continuesInNext = true;
     entry.dosTime = 0x5a2b3c4d;
+    entry.dataOffset = (std::int64_t(1) << 33) + 5;
+    entry.packedSize = (std::int64_t(1) << 35) + 9;
+    entry.method = 0x35;
+    entry.crc32 = 0xdeadbeef;
+    entry.solid = true;
     RarArchiveInfo info;
     info.opened = true;
     info.format = RarFormat::Rar50;
@@ -176,6 +181,12 @@ TEST(EngineWireTest, ASourceCarriesEveryVolumesHeaders) {
     EXPECT_TRUE(first.continuesInNext);
     EXPECT_FALSE(first.encrypted || first.continuedFromPrevious);
     EXPECT_EQ(first.dosTime, entry.dosTime);
+    EXPECT_EQ(first.dataOffset, entry.dataOffset);
+    EXPECT_EQ(first.packedSize, entry.packedSize);
+    EXPECT_EQ(first.method, entry.method);
+    EXPECT_EQ(first.crc32, entry.crc32);
+    EXPECT_TRUE(first.solid);
+    EXPECT_FALSE(got.entries[1].solid);
     EXPECT_FALSE(got.entries[1].modified);
     ASSERT_EQ(got.streamEdits.size(), 1u);
     EXPECT_EQ(got.streamEdits[0].offset, 100);

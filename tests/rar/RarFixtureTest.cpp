@@ -61,7 +61,6 @@ void ExpectLink(const fs::path& link, const std::string& target) {
 // Archives our engines cannot unpack correctly, and damaged ones whose damage no check of ours
 // can see, and why. A good one among them must still never end in a claimed success.
 const std::map<std::string, std::string> kKnownLimits = {
-    {"rar3_lowdist_reset.rar", "libunarr fails this RAR 2.9 stream's CRC"},
     {"rar5_invalid_hash_valid_htime_exfld.rar",
      "nothing to detect: a hash record of a type no RAR version defines, which readers skip; "
      "the data matches its CRC32"},

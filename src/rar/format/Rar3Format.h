@@ -54,6 +54,9 @@ inline constexpr std::uint8_t kHostUnix = 3;
 inline constexpr std::uint16_t kMoreVolumes = 0x0001;
 
 inline constexpr std::uint8_t kStoredMethod = 0x30;
+// The versions of RAR 2.9's compression method: as RAR 2.9 writes it, and as RAR 3.6 and later do.
+inline constexpr std::uint8_t kRar29Version = 29;
+inline constexpr std::uint8_t kRar36Version = 36;
 // Entries made by RAR 2.9 and later use AES; older versions used a cipher we do not support.
 inline constexpr std::uint8_t kAesVersion = 29;
 
