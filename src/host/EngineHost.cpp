@@ -90,23 +90,47 @@ public:
         return i < m_volumeSizes.size() ? m_volumeSizes[i] : -1;
     }
 
-    // Asks the job for the bytes, in requests of at most a slot's size.
+    // Serves the bytes from the job's last answer where it holds them, else asks for a whole
+    // request's worth from there on: engines read on in small pieces (an entry's packed data, a
+    // library's block), and each request is a round trip.
     std::int64_t ReadAt(std::size_t i, std::int64_t offset, std::span<char> buffer) override {
         std::size_t filled = 0;
         while (filled < buffer.size()) {
-            const auto length = static_cast<std::uint32_t>(
-                std::min(buffer.size() - filled, wire::kLongestByteRequest));
-            const wire::ByteRequest asked{i, offset + static_cast<std::int64_t>(filled), length};
-            if (!Send(wire::Reply::NeedBytes, wire::EncodeByteRequest(asked))) ::_exit(2);
-            AwaitAnswer(wire::Request::Bytes, m_bytes);
-            const auto answer = wire::DecodeBytes(m_bytes, length);
-            if (!answer) ::_exit(2);
-            if (!*answer) return -1;
-            std::copy(answer->value().begin(), answer->value().end(), buffer.data() + filled);
-            filled += answer->value().size();
-            if (answer->value().size() < length) break;  // the volume's end
+            const std::int64_t at = offset + static_cast<std::int64_t>(filled);
+            if (!Holds(i, at) && !Fetch(i, at)) return -1;
+            const std::string_view held = m_held.substr(static_cast<std::size_t>(at - m_heldAt));
+            if (held.empty()) break;  // the volume's end
+            const std::size_t taken = std::min(held.size(), buffer.size() - filled);
+            std::copy_n(held.begin(), taken, buffer.data() + filled);
+            filled += taken;
         }
         return static_cast<std::int64_t>(filled);
+    }
+
+    // Whether the last answer holds volume i's byte at `at`, or ended just before it at the
+    // volume's end.
+    bool Holds(std::size_t i, std::int64_t at) const {
+        const auto heldEnd = m_heldAt + static_cast<std::int64_t>(m_held.size());
+        return i == m_heldVolume && at >= m_heldAt &&
+               (at < heldEnd || (at == heldEnd && m_heldToEnd));
+    }
+
+    // Asks the job for volume i's bytes from `at`, as many as one request takes; false when the
+    // job could not read them.
+    bool Fetch(std::size_t i, std::int64_t at) {
+        const auto length = static_cast<std::uint32_t>(wire::kLongestByteRequest);
+        const wire::ByteRequest asked{i, at, length};
+        if (!Send(wire::Reply::NeedBytes, wire::EncodeByteRequest(asked))) ::_exit(2);
+        AwaitAnswer(wire::Request::Bytes, m_bytes);
+        const auto answer = wire::DecodeBytes(m_bytes, length);
+        if (!answer) ::_exit(2);
+        m_heldVolume = ~std::size_t{0};
+        if (!*answer) return false;
+        m_held = **answer;
+        m_heldVolume = i;
+        m_heldAt = at;
+        m_heldToEnd = m_held.size() < length;
+        return true;
     }
 
     void Restart() override {
@@ -265,7 +289,12 @@ private:
     std::uint32_t m_nextSlot = 0;
     std::string m_input;  // the stream's bytes the job sent last
     bool m_inputEnded = false;
-    std::string m_bytes;  // the volume's bytes the job sent last
+    std::string m_bytes;  // the job's last Bytes answer
+    // The volume's bytes that answer holds, from m_heldAt; m_heldToEnd: up to the volume's end.
+    std::string_view m_held;
+    std::size_t m_heldVolume = ~std::size_t{0};
+    std::int64_t m_heldAt = 0;
+    bool m_heldToEnd = false;
 };
 
 }  // namespace
