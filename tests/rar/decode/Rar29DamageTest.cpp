@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 #include "rar/decode/Rar29Fixtures.h"
 #include "rar/decode/Rar29TestInput.h"
@@ -84,6 +85,29 @@ TEST(Rar29DamageTest, FlippedBitsEndInAnErrorOrAWrongCrc) {
             const auto at = static_cast<std::size_t>(double(packed.size()) * where);
             packed[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
             EXPECT_FALSE(DecodesRight(DecodeAlone(*entry, packed), *entry));
+        }
+    }
+}
+
+// Damage anywhere, as a fuzzer would make it: each decode ends, never gives more than the
+// entry's size, and says Ok only with all of it.
+TEST(Rar29DamageTest, RandomDamageEndsWithinTheEntrysSize) {
+    std::mt19937 random(29);
+    for (const char* archive : kGoodStreams) {
+        const auto entry = FirstEntryOf(archive);
+        if (!entry) GTEST_SKIP() << "no fixture " << archive;
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::uint8_t> packed = entry->packed;
+            std::uniform_int_distribution<std::size_t> place(0, packed.size() - 1);
+            for (int hit = 0; hit <= round % 4; ++hit) {
+                packed[place(random)] = static_cast<std::uint8_t>(random());
+            }
+            SCOPED_TRACE(std::string(archive) + " round " + std::to_string(round));
+            const Decoded decoded = DecodeAlone(*entry, packed);
+            EXPECT_LE(decoded.content.size(), entry->unpackedSize);
+            if (decoded.status == DecodeStatus::Ok) {
+                EXPECT_EQ(decoded.content.size(), entry->unpackedSize);
+            }
         }
     }
 }
