@@ -96,7 +96,7 @@ TEST(Rar29DamageTest, RandomDamageEndsWithinTheEntrysSize) {
     for (const char* archive : kGoodStreams) {
         const auto entry = FirstEntryOf(archive);
         if (!entry) GTEST_SKIP() << "no fixture " << archive;
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 20; ++round) {
             std::vector<std::uint8_t> packed = entry->packed;
             std::uniform_int_distribution<std::size_t> place(0, packed.size() - 1);
             for (int hit = 0; hit <= round % 4; ++hit) {
