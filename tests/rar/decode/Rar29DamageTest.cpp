@@ -60,7 +60,7 @@ TEST(Rar29DamageTest, HostileFixturesEndInAnErrorOrAWrongCrc) {
             EXPECT_FALSE(DecodesRight(ReadEntry(decoder), entry));
             ++decoded;
         }
-        EXPECT_GT(decoded, 0) << "no RAR 2.9 entry found in " << archive;
+        EXPECT_GT(decoded, 0) << "no compressed entry found in " << archive;
     }
 }
 
