@@ -28,8 +28,12 @@ constexpr std::uint32_t kTextStart = 4;
 
 }  // namespace
 
-unsigned PpmdHeap::IndexOf(unsigned nu) { return kClasses.indexOf[nu - 1]; }
-unsigned PpmdHeap::UnitsOf(unsigned index) { return kClasses.unitsOf[index]; }
+unsigned PpmdHeap::IndexOf(unsigned nu) {
+    return kClasses.indexOf[nu - 1];
+}
+unsigned PpmdHeap::UnitsOf(unsigned index) {
+    return kClasses.unitsOf[index];
+}
 
 bool PpmdHeap::Reserve(std::uint32_t bytes) {
     if (m_bytes && m_size == bytes) return true;
@@ -165,6 +169,8 @@ std::uint32_t PpmdHeap::ShrinkUnits(std::uint32_t offset, unsigned oldNU, unsign
     return offset;
 }
 
-void PpmdHeap::FreeUnits(std::uint32_t offset, unsigned nu) { PushFree(offset, IndexOf(nu)); }
+void PpmdHeap::FreeUnits(std::uint32_t offset, unsigned nu) {
+    PushFree(offset, IndexOf(nu));
+}
 
 }  // namespace tarnwick::rar29

@@ -73,6 +73,8 @@ int RarPpmd::DecodeByte(ByteSource& in) {
     return symbol;
 }
 
-void RarPpmd::Forget() { m_model = std::make_unique<Model>(); }
+void RarPpmd::Forget() {
+    m_model = std::make_unique<Model>();
+}
 
 }  // namespace tarnwick::rar29
