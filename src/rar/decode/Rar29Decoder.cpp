@@ -18,6 +18,8 @@ struct Rar29Decoder::State {
     std::uint64_t given = 0;
     FilteredBytes filtered;  // a filtered block being given out, from `given` on
     DecodeStatus failure = DecodeStatus::Ok;
+    // Damage met after the entry's last byte: a solid entry going on from here fails with it.
+    DecodeStatus failureAfterEntry = DecodeStatus::Ok;
     bool drained = false;  // the end-of-file code after the entry's last byte was looked for
 
     DecodeStatus DecodeMore(std::uint64_t stopAt);
@@ -33,8 +35,9 @@ DecodeStatus Rar29Decoder::State::DecodeMore(std::uint64_t stopAt) {
         if (status == DecodeStatus::Ok) {
             status = core.inPpmd ? DecodePpmdBlock(core, stopAt) : DecodeLzBlock(core, stopAt);
         }
-        if (status != DecodeStatus::Ok) return status;
+        // Bits past the end of a failed input are the failure's, not the data's.
         if (core.bits.Failed()) return DecodeStatus::ReadFailed;
+        if (status != DecodeStatus::Ok) return status;
     }
     return DecodeStatus::Ok;
 }
@@ -63,7 +66,9 @@ void Rar29Decoder::State::DrainEntryEnd() {
     drained = true;
     if (core.entryEnded || core.bits.AtEnd()) return;
     const DecodeStatus status = DecodeMore(core.window.End() + 1);
-    if (status != DecodeStatus::Ok && status != DecodeStatus::UnexpectedEnd) failure = status;
+    if (status != DecodeStatus::Ok && status != DecodeStatus::UnexpectedEnd) {
+        failureAfterEntry = status;
+    }
 }
 
 Rar29Decoder::Rar29Decoder() : m_state(std::make_unique<State>()) {}
@@ -75,9 +80,12 @@ void Rar29Decoder::BeginEntry(PackedInput& input, std::uint64_t unpackedSize, bo
     if (!solid) {
         state.core.Reset();
         state.failure = DecodeStatus::Ok;
-    } else if (!previousWhole && state.failure == DecodeStatus::Ok) {
-        state.failure = DecodeStatus::Corrupt;  // the state it goes on from was never reached
+    } else if (state.failure == DecodeStatus::Ok) {
+        state.failure = state.failureAfterEntry;
+        // The state it would go on from was never reached.
+        if (!previousWhole) state.failure = DecodeStatus::Corrupt;
     }
+    state.failureAfterEntry = DecodeStatus::Ok;
     state.core.bits.Start(input);
     state.core.entryEnded = false;
     state.entryStart = state.given = state.core.window.End();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "rar/decode/Rar29Fixtures.h"
 #include "rar/decode/Rar29TestInput.h"
 #include "rar/format/ByteCodec.h"
@@ -16,10 +19,16 @@ std::vector<std::filesystem::path> VolumePaths(const FixtureArchive& archive) {
     return paths;
 }
 
-std::vector<FixtureArchive> GoodArchives() {
+bool HasRar29Entries(const FixtureArchive& archive) {
+    const std::vector<PackedEntry> entries = ReadPackedEntries(VolumePaths(archive));
+    return std::any_of(entries.begin(), entries.end(), UsesRar29Compression);
+}
+
+// The good archives with RAR 2.9 compressed entries.
+std::vector<FixtureArchive> Rar29Archives() {
     std::vector<FixtureArchive> good;
     for (FixtureArchive& archive : ReadFixtureArchives()) {
-        if (archive.status == "ok") good.push_back(std::move(archive));
+        if (archive.status == "ok" && HasRar29Entries(archive)) good.push_back(std::move(archive));
     }
     return good;
 }
@@ -43,7 +52,20 @@ TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
         EXPECT_TRUE(archive.contentHashes.contains(Sha256Hex(decoded.content)));
         ++decodedEntries;
     }
-    if (decodedEntries == 0) GTEST_SKIP() << "no RAR 2.9 compressed entry in " << archive.first;
+    EXPECT_GT(decodedEntries, 0);
+}
+
+// A walk that fails quietly would drop an archive from the table: these must be in it.
+TEST(Rar29FixtureTableTest, HoldsTheKnownRar29Archives) {
+    if (!std::filesystem::exists(kRarFixtureFolder)) GTEST_SKIP() << "no shared fixtures";
+    std::set<std::string> names;
+    for (const FixtureArchive& archive : Rar29Archives()) names.insert(archive.first);
+    for (const char* known : {"rar3_lowdist_reset.rar", "rar_binary_data.rar",
+                              "rar_compress_best.rar", "rar_compress_normal.rar", "rar_filter.rar",
+                              "rar_multi_lzss_blocks.rar", "rar_multivolume.part0001.rar",
+                              "rar_ppmd_lzss_conversion.rar", "rar_sfx.exe", "rar_unicode.rar"}) {
+        EXPECT_TRUE(names.contains(known)) << known;
+    }
 }
 
 std::string ArchiveName(const ::testing::TestParamInfo<FixtureArchive>& info) {
@@ -54,7 +76,7 @@ std::string ArchiveName(const ::testing::TestParamInfo<FixtureArchive>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Rar29FixtureTest, ::testing::ValuesIn(GoodArchives()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, Rar29FixtureTest, ::testing::ValuesIn(Rar29Archives()),
                          ArchiveName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Rar29FixtureTest);
 

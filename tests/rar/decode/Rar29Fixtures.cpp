@@ -24,24 +24,30 @@ std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
 }
 
 // Appends the file blocks of one volume; a block split from the volume before joins its entry.
-bool ReadVolumeEntries(const std::vector<std::uint8_t>& bytes, std::vector<PackedEntry>& entries) {
+bool ReadVolumeEntries(const std::vector<std::uint8_t>& bytes, bool asItStands,
+                       std::vector<PackedEntry>& entries) {
     const auto signature =
         std::search(bytes.begin(), bytes.end(), rar3::kSignature.begin(), rar3::kSignature.end());
     if (signature == bytes.end()) return false;
     std::size_t at = static_cast<std::size_t>(signature - bytes.begin()) + rar3::kSignature.size();
     while (at + rar3::kBaseSize <= bytes.size()) {
         const std::size_t headerSize = rar3::HeaderSizeOf(std::span(bytes).subspan(at));
-        if (headerSize < rar3::kBaseSize || at + headerSize > bytes.size()) return false;
-        const auto block = rar3::DecodeBlock(std::span(bytes).subspan(at, headerSize));
-        if (!block) return false;
+        if (headerSize < rar3::kBaseSize || at + headerSize > bytes.size()) return asItStands;
+        const auto header = std::span(bytes).subspan(at, headerSize);
+        const auto block =
+            asItStands ? rar3::DecodeBlockAsItStands(header) : rar3::DecodeBlock(header);
+        if (!block) return asItStands;
         if (block->type == rar3::kMain && (block->flags & rar3::kHeadersEncrypted)) return false;
         if (block->type == rar3::kEnd) break;
-        const std::uint64_t dataSize = rar3::DataSizeOf(*block);
-        if (dataSize > bytes.size() - at - headerSize) return false;
+        std::uint64_t dataSize = rar3::DataSizeOf(*block);
+        if (dataSize > bytes.size() - at - headerSize) {
+            if (!asItStands) return false;
+            dataSize = bytes.size() - at - headerSize;
+        }
         const auto data = std::span(bytes).subspan(at + headerSize, dataSize);
         if (block->type == rar3::kFile) {
             const auto fields = rar3::DecodeFileFields(*block);
-            if (!fields) return false;
+            if (!fields) return asItStands;
             if (!(block->flags & rar3::kSplitBefore) || entries.empty()) {
                 PackedEntry entry;
                 entry.name.assign(fields->name.begin(),
@@ -91,10 +97,10 @@ std::vector<FixtureArchive> ReadFixtureArchives() {
     return archives;
 }
 
-std::vector<PackedEntry> ReadPackedEntries(const std::vector<fs::path>& volumes) {
+std::vector<PackedEntry> ReadPackedEntries(const std::vector<fs::path>& volumes, bool asItStands) {
     std::vector<PackedEntry> entries;
     for (const fs::path& volume : volumes) {
-        if (!ReadVolumeEntries(ReadWholeFile(volume), entries)) return {};
+        if (!ReadVolumeEntries(ReadWholeFile(volume), asItStands, entries)) return {};
     }
     return entries;
 }

@@ -42,8 +42,10 @@ inline void PrintTo(const FixtureArchive& archive, std::ostream* out) {
 std::vector<FixtureArchive> ReadFixtureArchives();
 
 // Every file entry of a RAR 1.5-4.x archive, in order; empty for a RAR 5.0 archive or one whose
-// headers cannot be walked.
-std::vector<PackedEntry> ReadPackedEntries(const std::vector<std::filesystem::path>& volumes);
+// headers cannot be walked. asItStands: headers are taken without their checksum and data cut
+// at the volume's end, as far as the walk goes, for damaged archives.
+std::vector<PackedEntry> ReadPackedEntries(const std::vector<std::filesystem::path>& volumes,
+                                           bool asItStands = false);
 
 // RAR 2.9's compression: versions 29 and 36, not stored.
 bool UsesRar29Compression(const PackedEntry& entry);
