@@ -53,7 +53,7 @@ void PpmdHeap::Release() {
 
 void PpmdHeap::Clear() {
     m_freeList.fill(0);
-    m_start = m_text = kTextStart;
+    m_text = kTextStart;
     m_end = m_hiUnit = kTextStart + m_size;
     m_loUnit = m_unitsStart = m_hiUnit - m_size / 8 / kUnitSize * 7 * kUnitSize;
     m_glueCount = 0;

@@ -66,7 +66,6 @@ private:
 
     std::unique_ptr<std::uint8_t[]> m_bytes;
     std::uint32_t m_size = 0;        // bytes the parameters asked for
-    std::uint32_t m_start = 0;       // where the text area begins
     std::uint32_t m_text = 0;        // the next free byte of the text area
     std::uint32_t m_unitsStart = 0;  // the lowest byte the units may use
     std::uint32_t m_loUnit = 0;      // the free middle of the unit area: [m_loUnit, m_hiUnit)

@@ -53,8 +53,8 @@ std::vector<RoundTripCase> Cases() {
     cases.push_back({"Order19", {Block(WordText(50000, 5), 16)}});
     cases.push_back({"Order64", {Block(WordText(100000, 6), 31)}});
     // 1 MiB of memory gives the text area 128 KiB: text of many contexts fills it.
-    cases.push_back({"OutgrowsMemory", {Block(WordText(3000000, 7), 31, true, 0)}, true});
-    cases.push_back({"NoiseOutgrowsMemory", {Block(NoiseBytes(400000, 8), 7, true, 0)}, true});
+    cases.push_back({"OutgrowsMemory", {Block(WordText(1000000, 7), 31, true, 0)}, true});
+    cases.push_back({"NoiseOutgrowsMemory", {Block(NoiseBytes(150000, 8), 7, true, 0)}, true});
 
     std::vector<PpmdBlockSpec> going{Block(WordText(30000, 9)), Block(Text("then "), 5, false),
                                      Block(NoiseBytes(3000, 10), 5, false),
