@@ -20,7 +20,7 @@ public:
     // Starts on a new entry's packed data; input must outlive the reads.
     void Start(PackedInput& input);
 
-    // The next count bits (1..24) without taking them. Past the end of the data the bits read
+    // The next count bits (0..24) without taking them. Past the end of the data the bits read
     // as zeroes, and PastEnd() says so once they are taken.
     std::uint32_t Peek(int count);
     void Skip(int count);

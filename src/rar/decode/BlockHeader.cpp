@@ -1,4 +1,4 @@
-#include "rar/decode/DecoderCore.h"
+#include "rar/decode/BlockHeader.h"
 
 #include <span>
 
@@ -88,19 +88,6 @@ DecodeStatus ReadLzTables(DecoderCore& core) {
 }
 
 }  // namespace
-
-void DecoderCore::Reset() {
-    window.Clear();
-    lengths.fill(0);
-    mainCode = distanceCode = lowDistanceCode = lengthCode = HuffmanCode{};
-    history = LzHistory{};
-    filters.Clear();
-    ppmd.Forget();
-    ppmdEscape = 2;
-    inPpmd = false;
-    needBlockHeader = true;
-    entryEnded = false;
-}
 
 DecodeStatus ReadBlockHeader(DecoderCore& core) {
     core.bits.AlignToByte();

@@ -52,9 +52,6 @@ struct DecoderCore {
     void Reset();
 };
 
-// Reads a block header at the next byte: a PPMd block's parameters, or new LZ tables.
-DecodeStatus ReadBlockHeader(DecoderCore& core);
-
 // The maximum any one step writes past the position a block decoder was asked to stop at.
 inline constexpr std::uint32_t kMaxStepOvershoot = 0x1000;
 

@@ -3,13 +3,12 @@
 #include "rar/decode/StandardFilters.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarnwick::rar29 {
 
 std::size_t FilteredBytes::Take(std::span<std::uint8_t> out) {
     const std::size_t n = std::min(out.size(), m_bytes.size() - m_at);
-    std::memcpy(out.data(), m_bytes.data() + m_at, n);
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at), n, out.begin());
     m_at += n;
     return n;
 }

@@ -91,7 +91,7 @@ bool AddProgram(RecordBits& bits, FilterSet& filters) {
     for (std::uint8_t& byte : code) byte = static_cast<std::uint8_t>(bits.Take(8));
     const std::optional<FilterKind> kind = StandardKind(code);
     if (bits.Overrun() || !kind) return false;
-    filters.programs.push_back({*kind, 0, 0});
+    filters.programs.push_back({*kind, 0});
     return true;
 }
 
@@ -112,7 +112,6 @@ bool ReadFilterRecord(std::uint8_t flags, std::span<const std::uint8_t> record,
         filters.lastProgram = number;
     }
     const bool isNew = number == filters.programs.size();
-    if (!isNew) ++filters.programs[number].usageCount;
 
     PendingFilter filter;
     filter.start = position + bits.Number() + ((flags & kStartsAfterMatch) ? 258 : 0);

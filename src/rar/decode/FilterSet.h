@@ -15,7 +15,6 @@ enum class FilterKind { E8, E8E9, Itanium, Delta, Rgb, Audio };
 struct FilterProgram {
     FilterKind kind = FilterKind::E8;
     std::uint32_t lastLength = 0;  // a record may reuse the program's last block length
-    std::uint32_t usageCount = 0;
 };
 
 // A block of the decoded stream to run through a filter before it is given out.

@@ -1,5 +1,6 @@
 #include "rar/decode/LzBlock.h"
 
+#include "rar/decode/BlockHeader.h"
 #include "rar/decode/FilterInput.h"
 
 namespace tarnwick::rar29 {
@@ -24,7 +25,7 @@ constexpr int kRepeatLast = 258;
 constexpr int kFirstOldDistance = 259;
 constexpr int kFirstShortDistance = 263;
 constexpr int kFirstLength = 271;
-constexpr std::uint32_t kLowBitsFrom = 10;  // distance codes from here send their low 4 bits apart
+constexpr int kLowBitsFrom = 10;  // distance codes from here send their low 4 bits apart
 
 struct DistanceBases {
     std::uint32_t base[kDistanceCodes];
@@ -50,7 +51,7 @@ bool ReadDistance(DecoderCore& core, std::uint32_t& distance) {
     if (code < 0) return false;
     const int extra = kDistanceBits[code];
     distance = kDistanceBase.base[code] + 1;
-    if (code < static_cast<int>(kLowBitsFrom)) {
+    if (code < kLowBitsFrom) {
         distance += bits.Take(extra);
         return true;
     }

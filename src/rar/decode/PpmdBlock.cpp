@@ -1,5 +1,6 @@
 #include "rar/decode/PpmdBlock.h"
 
+#include "rar/decode/BlockHeader.h"
 #include "rar/decode/FilterInput.h"
 
 namespace tarnwick::rar29 {

@@ -1,12 +1,12 @@
 #include "rar/decode/Rar29Decoder.h"
 
+#include "rar/decode/BlockHeader.h"
 #include "rar/decode/DecoderCore.h"
 #include "rar/decode/FilterOutput.h"
 #include "rar/decode/LzBlock.h"
 #include "rar/decode/PpmdBlock.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarnwick::rar29 {
 

@@ -37,7 +37,8 @@ public:
 
     // Starts an entry of unpackedSize bytes read from input, which must outlive the entry's
     // reads. solid: the entry goes on from the one before (its header's solid flag), with its
-    // window, tables, filters and PPMd model; else everything starts afresh.
+    // window, tables, filters and PPMd model; else everything starts afresh. A solid entry goes on
+    // only from an entry read to its end; after one that was not, it is Corrupt.
     void BeginEntry(PackedInput& input, std::uint64_t unpackedSize, bool solid);
 
     // The entry's next content into buffer: got bytes, 0 with Ok once unpackedSize bytes have

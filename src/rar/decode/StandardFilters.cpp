@@ -11,7 +11,6 @@ namespace {
 // relative ones within a 16 MiB span; give the relative ones back.
 void UndoX86(std::vector<std::uint8_t>& data, std::uint32_t fileOffset, bool jumpsToo) {
     constexpr std::int32_t kSpan = 0x1000000;
-    if (data.size() < 5) return;
     for (std::size_t i = 0; i + 4 < data.size(); ++i) {
         if (data[i] != 0xE8 && !(jumpsToo && data[i] == 0xE9)) continue;
         const std::uint32_t here = fileOffset + static_cast<std::uint32_t>(i) + 1;

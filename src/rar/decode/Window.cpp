@@ -8,10 +8,9 @@ namespace tarnwick::rar29 {
 Window::Window() : m_bytes(kSize, 0) {}
 
 void Window::Clear() {
-    // only what was written since the last clear holds anything but zeroes: a run of small
-    // non-solid entries clears a few KiB each, not the whole window
-    const auto written = static_cast<std::size_t>(std::min<std::uint64_t>(m_end, kSize));
-    std::fill_n(m_bytes.begin(), written, std::uint8_t{0});
+    // Only what was written since the last clear: an archive of many small entries clears often.
+    const auto written = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(m_end, kSize));
+    std::fill(m_bytes.begin(), m_bytes.begin() + written, std::uint8_t{0});
     m_end = 0;
 }
 

@@ -28,8 +28,12 @@ constexpr std::uint32_t kTextStart = 4;
 
 }  // namespace
 
-unsigned PpmdHeap::IndexOf(unsigned nu) { return kClasses.indexOf[nu - 1]; }
-unsigned PpmdHeap::UnitsOf(unsigned index) { return kClasses.unitsOf[index]; }
+unsigned PpmdHeap::IndexOf(unsigned nu) {
+    return kClasses.indexOf[nu - 1];
+}
+unsigned PpmdHeap::UnitsOf(unsigned index) {
+    return kClasses.unitsOf[index];
+}
 
 bool PpmdHeap::Reserve(std::uint32_t bytes) {
     if (m_bytes && m_size == bytes) return true;
@@ -49,7 +53,7 @@ void PpmdHeap::Release() {
 
 void PpmdHeap::Clear() {
     m_freeList.fill(0);
-    m_start = m_text = kTextStart;
+    m_text = kTextStart;
     m_end = m_hiUnit = kTextStart + m_size;
     m_loUnit = m_unitsStart = m_hiUnit - m_size / 8 / kUnitSize * 7 * kUnitSize;
     m_glueCount = 0;
@@ -165,6 +169,8 @@ std::uint32_t PpmdHeap::ShrinkUnits(std::uint32_t offset, unsigned oldNU, unsign
     return offset;
 }
 
-void PpmdHeap::FreeUnits(std::uint32_t offset, unsigned nu) { PushFree(offset, IndexOf(nu)); }
+void PpmdHeap::FreeUnits(std::uint32_t offset, unsigned nu) {
+    PushFree(offset, IndexOf(nu));
+}
 
 }  // namespace tarnwick::rar29

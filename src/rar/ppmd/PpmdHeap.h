@@ -65,13 +65,12 @@ private:
     void FileFreeRun(std::uint32_t offset, unsigned nu);
 
     std::unique_ptr<std::uint8_t[]> m_bytes;
-    std::uint32_t m_size = 0;       // bytes the parameters asked for
-    std::uint32_t m_start = 0;      // where the text area begins
-    std::uint32_t m_text = 0;       // the next free byte of the text area
-    std::uint32_t m_unitsStart = 0; // the lowest byte the units may use
-    std::uint32_t m_loUnit = 0;     // the free middle of the unit area: [m_loUnit, m_hiUnit)
+    std::uint32_t m_size = 0;        // bytes the parameters asked for
+    std::uint32_t m_text = 0;        // the next free byte of the text area
+    std::uint32_t m_unitsStart = 0;  // the lowest byte the units may use
+    std::uint32_t m_loUnit = 0;      // the free middle of the unit area: [m_loUnit, m_hiUnit)
     std::uint32_t m_hiUnit = 0;
-    std::uint32_t m_end = 0;        // one past the last unit; a guard unit follows
+    std::uint32_t m_end = 0;  // one past the last unit; a guard unit follows
     unsigned m_glueCount = 0;
     std::array<std::uint32_t, kIndexCount> m_freeList{};
 };

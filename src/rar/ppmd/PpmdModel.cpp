@@ -36,7 +36,9 @@ constexpr std::uint8_t SuffixColumn(unsigned numStats) {
     return numStats == 1 ? 0 : numStats == 2 ? 2 : numStats <= 11 ? 4 : 6;
 }
 // 8 for symbols of 0x40 and above.
-constexpr unsigned HighBits(std::uint8_t symbol) { return symbol >= 0x40 ? 8 : 0; }
+constexpr unsigned HighBits(std::uint8_t symbol) {
+    return symbol >= 0x40 ? 8 : 0;
+}
 
 std::uint16_t Mean(std::uint16_t probability) {
     return static_cast<std::uint16_t>((probability + (1u << (kPeriodBits - 2))) >> kPeriodBits);
@@ -108,9 +110,9 @@ std::uint16_t* PpmdModel::BinaryProbability() {
         m_broken = true;
         return nullptr;
     }
-    const unsigned column = m_prevSuccess + SuffixColumn(ContextAt(m_minContext->suffix)->numStats) +
-                            m_hiBitsFlag + 2 * HighBits(state->symbol) +
-                            ((m_runLength >> 26) & 0x20);
+    const unsigned column = m_prevSuccess +
+                            SuffixColumn(ContextAt(m_minContext->suffix)->numStats) + m_hiBitsFlag +
+                            2 * HighBits(state->symbol) + ((m_runLength >> 26) & 0x20);
     return &m_binSumm[state->freq - 1][column];
 }
 

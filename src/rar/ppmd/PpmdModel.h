@@ -18,7 +18,9 @@ namespace tarnwick::rar29 {
 struct PpmdState {
     std::uint8_t symbol;
     std::uint8_t freq;
-    std::uint16_t successorLow;  // a context, or (at most the text's end) a place in the text
+    // The context that follows: above the text area a real one; within it a raw one (the place
+    // in the text after this symbol, made into a context when needed); 0 for none yet.
+    std::uint16_t successorLow;
     std::uint16_t successorHigh;
 
     std::uint32_t Successor() const {

@@ -83,8 +83,8 @@ bool PpmdModel::GrowContexts(std::uint32_t successor) {
                 if (stats == 0) return false;
                 context->stats = stats;
             }
-            context->summFreq += (2 * ns1 < ns) + 2 * ((4 * ns1 <= ns) &
-                                                       (context->summFreq <= 8 * ns1));
+            context->summFreq +=
+                (2 * ns1 < ns) + 2 * ((4 * ns1 <= ns) & (context->summFreq <= 8 * ns1));
         } else {
             const std::uint32_t stats = m_heap.AllocUnits(0);
             if (stats == 0) return false;

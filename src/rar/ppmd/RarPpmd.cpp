@@ -9,7 +9,8 @@ namespace tarnwick::rar29 {
 namespace {
 
 // The flags byte of a PPMd block: the order's low five bits, a reset (a fresh model whose
-// memory in MiB, less one, follows), a new escape byte (following the memory byte).
+// memory in MiB, less one, follows), a new escape byte (following the memory byte). The top
+// bit, which marks the block as PPMd, is the LZ decoder's.
 constexpr int kOrderBits = 0x1F;
 constexpr int kReset = 0x20;
 constexpr int kNewEscape = 0x40;
@@ -32,7 +33,6 @@ RarPpmd::RarPpmd() : m_model(std::make_unique<Model>()) {}
 RarPpmd::~RarPpmd() = default;
 
 PpmdStart RarPpmd::StartBlock(ByteSource& in, int& escape) {
-    if (!m_model) m_model = std::make_unique<Model>();
     Model& state = *m_model;
     const int flags = in.NextByte();
     if (flags < 0) return PpmdStart::Corrupt;
@@ -73,6 +73,8 @@ int RarPpmd::DecodeByte(ByteSource& in) {
     return symbol;
 }
 
-void RarPpmd::Forget() { m_model = std::make_unique<Model>(); }
+void RarPpmd::Forget() {
+    m_model = std::make_unique<Model>();
+}
 
 }  // namespace tarnwick::rar29

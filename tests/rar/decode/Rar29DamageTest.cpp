@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 #include "rar/decode/Rar29Fixtures.h"
 #include "rar/decode/Rar29TestInput.h"
 #include "rar/format/ByteCodec.h"
+#include "rar/format/Rar3Format.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -35,34 +37,38 @@ Decoded DecodeAlone(const PackedEntry& entry, const std::vector<std::uint8_t>& p
     return ReadEntry(decoder);
 }
 
+const std::string kNoFixtures = "RAR fixtures not found at " + kRarFixtureFolder.string();
+
 // LZ streams with new tables, low-distance repeats, E8E9 and delta filters, and a PPMd stream.
 const char* const kGoodStreams[] = {"rar3_lowdist_reset.rar", "rar_filter.rar",
                                     "rar_multi_lzss_blocks.rar", "rar_binary_data.rar",
                                     "rar_compress_best.rar"};
 
 TEST(Rar29DamageTest, HostileFixturesEndInAnErrorOrAWrongCrc) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
     const char* const hostile[] = {"rar_invalid1.rar", "rar_unbound_staticdata.rar",
                                    "rar_ppmd_use_after_free.rar", "rar_ppmd_use_after_free2.rar"};
-    int decoded = 0;
     for (const char* archive : hostile) {
-        if (!std::filesystem::exists(kRarFixtureFolder / archive)) GTEST_SKIP() << "no fixtures";
+        int decoded = 0;
         rar29::Rar29Decoder decoder;
         for (const PackedEntry& entry : ReadPackedEntries({kRarFixtureFolder / archive}, true)) {
-            if (!UsesRar29Compression(entry)) continue;
+            // Decoded as RAR 2.9 whatever version the damaged header names, as libarchive does.
+            if (entry.method == rar3::kStoredMethod) continue;
             SCOPED_TRACE(std::string(archive) + ": " + entry.name);
             MemoryInput input(entry.packed);
             decoder.BeginEntry(input, entry.unpackedSize, entry.solid);
             EXPECT_FALSE(DecodesRight(ReadEntry(decoder), entry));
             ++decoded;
         }
+        EXPECT_GT(decoded, 0) << "no compressed entry found in " << archive;
     }
-    EXPECT_GT(decoded, 0) << "no hostile RAR 2.9 entry was found to decode";
 }
 
 TEST(Rar29DamageTest, CutStreamsEndUnexpectedlyOrWrong) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
     for (const char* archive : kGoodStreams) {
         const auto entry = FirstEntryOf(archive);
-        if (!entry) GTEST_SKIP() << "no fixture " << archive;
+        ASSERT_TRUE(entry) << archive;
         for (const double kept : {0.0, 0.001, 0.25, 0.5, 0.9}) {
             SCOPED_TRACE(std::string(archive) + " kept " + std::to_string(kept));
             std::vector<std::uint8_t> packed = entry->packed;
@@ -75,9 +81,10 @@ TEST(Rar29DamageTest, CutStreamsEndUnexpectedlyOrWrong) {
 }
 
 TEST(Rar29DamageTest, FlippedBitsEndInAnErrorOrAWrongCrc) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
     for (const char* archive : kGoodStreams) {
         const auto entry = FirstEntryOf(archive);
-        if (!entry) GTEST_SKIP() << "no fixture " << archive;
+        ASSERT_TRUE(entry) << archive;
         for (const double where : {0.0, 0.0005, 0.01, 0.2, 0.4, 0.6, 0.8}) {
             SCOPED_TRACE(std::string(archive) + " flipped at " + std::to_string(where));
             std::vector<std::uint8_t> packed = entry->packed;
@@ -88,9 +95,34 @@ TEST(Rar29DamageTest, FlippedBitsEndInAnErrorOrAWrongCrc) {
     }
 }
 
+// Damage anywhere, as a fuzzer would make it: each decode ends, never gives more than the
+// entry's size, and says Ok only with all of it.
+TEST(Rar29DamageTest, RandomDamageEndsWithinTheEntrysSize) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    std::mt19937 random(29);
+    for (const char* archive : kGoodStreams) {
+        const auto entry = FirstEntryOf(archive);
+        ASSERT_TRUE(entry) << archive;
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::uint8_t> packed = entry->packed;
+            std::uniform_int_distribution<std::size_t> place(0, packed.size() - 1);
+            for (int hit = 0; hit <= round % 4; ++hit) {
+                packed[place(random)] = static_cast<std::uint8_t>(random());
+            }
+            SCOPED_TRACE(std::string(archive) + " round " + std::to_string(round));
+            const Decoded decoded = DecodeAlone(*entry, packed);
+            EXPECT_LE(decoded.content.size(), entry->unpackedSize);
+            if (decoded.status == DecodeStatus::Ok) {
+                EXPECT_EQ(decoded.content.size(), entry->unpackedSize);
+            }
+        }
+    }
+}
+
 TEST(Rar29DamageTest, AnyReadPiecesGiveTheSameContent) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
     const auto entry = FirstEntryOf("rar_filter.rar");  // a filtered block across the pieces
-    if (!entry) GTEST_SKIP() << "no fixture rar_filter.rar";
+    ASSERT_TRUE(entry);
     const Decoded whole = DecodeAlone(*entry, entry->packed);
     ASSERT_TRUE(DecodesRight(whole, *entry));
     struct Pieces {
@@ -107,8 +139,9 @@ TEST(Rar29DamageTest, AnyReadPiecesGiveTheSameContent) {
 }
 
 TEST(Rar29DamageTest, AFailingInputIsReportedAndTheNextEntryStartsClean) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
     const auto entry = FirstEntryOf("rar_multi_lzss_blocks.rar");
-    if (!entry) GTEST_SKIP() << "no fixture rar_multi_lzss_blocks.rar";
+    ASSERT_TRUE(entry);
     rar29::Rar29Decoder decoder;
     MemoryInput failing(entry->packed, 1000, entry->packed.size() / 2);
     decoder.BeginEntry(failing, entry->unpackedSize, false);
@@ -124,8 +157,9 @@ TEST(Rar29DamageTest, AFailingInputIsReportedAndTheNextEntryStartsClean) {
 }
 
 TEST(Rar29DamageTest, ASolidEntryAfterAnUnfinishedOneIsCorrupt) {
+    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
     const auto entry = FirstEntryOf("rar_multi_lzss_blocks.rar");
-    if (!entry) GTEST_SKIP() << "no fixture rar_multi_lzss_blocks.rar";
+    ASSERT_TRUE(entry);
     rar29::Rar29Decoder decoder;
     MemoryInput first(entry->packed);
     decoder.BeginEntry(first, entry->unpackedSize, false);

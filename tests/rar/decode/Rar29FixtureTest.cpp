@@ -57,7 +57,8 @@ TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
 
 // A walk that fails quietly would drop an archive from the table: these must be in it.
 TEST(Rar29FixtureTableTest, HoldsTheKnownRar29Archives) {
-    if (!std::filesystem::exists(kRarFixtureFolder)) GTEST_SKIP() << "no shared fixtures";
+    if (!std::filesystem::is_directory(kRarFixtureFolder))
+        GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtureFolder.string();
     std::set<std::string> names;
     for (const FixtureArchive& archive : Rar29Archives()) names.insert(archive.first);
     for (const char* known : {"rar3_lowdist_reset.rar", "rar_binary_data.rar",

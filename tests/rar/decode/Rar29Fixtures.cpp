@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace tarnwick::testing {
@@ -39,14 +40,18 @@ bool ReadVolumeEntries(const std::vector<std::uint8_t>& bytes, bool asItStands,
         if (!block) return asItStands;
         if (block->type == rar3::kMain && (block->flags & rar3::kHeadersEncrypted)) return false;
         if (block->type == rar3::kEnd) break;
+        const auto fields = block->type == rar3::kFile ? rar3::DecodeFileFields(*block)
+                                                       : std::optional<rar3::FileFields>();
         std::uint64_t dataSize = rar3::DataSizeOf(*block);
+        // A damaged file block may lack the long-block flag: its packed size still counts, as
+        // libarchive's reader takes it.
+        if (asItStands && fields) dataSize = fields->packSize;
         if (dataSize > bytes.size() - at - headerSize) {
             if (!asItStands) return false;
             dataSize = bytes.size() - at - headerSize;
         }
         const auto data = std::span(bytes).subspan(at + headerSize, dataSize);
         if (block->type == rar3::kFile) {
-            const auto fields = rar3::DecodeFileFields(*block);
             if (!fields) return asItStands;
             if (!(block->flags & rar3::kSplitBefore) || entries.empty()) {
                 PackedEntry entry;

@@ -20,6 +20,7 @@ public:
     std::ptrdiff_t Read(std::span<std::uint8_t> buffer) override {
         if (m_at >= m_failAt) return -1;
         const std::size_t n = std::min({buffer.size(), m_piece, m_data.size() - m_at});
+        if (n == 0) return 0;
         std::memcpy(buffer.data(), m_data.data() + m_at, n);
         m_at += n;
         return static_cast<std::ptrdiff_t>(n);

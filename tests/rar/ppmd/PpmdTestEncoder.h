@@ -14,8 +14,8 @@ namespace tarnwick::testing {
 
 struct PpmdBlockSpec {
     bool reset = true;
-    unsigned orderBits = 5;     // the flags' low five bits: the order less one (see OrderOf)
-    unsigned memoryByte = 0;    // MiB less one, written with a reset
+    unsigned orderBits = 5;   // the flags' low five bits: the order less one (see OrderOf)
+    unsigned memoryByte = 0;  // MiB less one, written with a reset
     std::optional<std::uint8_t> newEscape;
     std::vector<std::uint8_t> content;
 };

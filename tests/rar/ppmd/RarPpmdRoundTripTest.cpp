@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "PpmdTestData.h"
@@ -25,13 +26,19 @@ std::vector<std::uint8_t> Text(const char* text) {
     return std::vector<std::uint8_t>(text, text + std::char_traits<char>::length(text));
 }
 
-PpmdBlockSpec Block(std::vector<std::uint8_t> content, unsigned orderBits = 5,
-                    bool reset = true) {
+// 16 MiB of memory unless told: more than any content here but the ones meant to outgrow it.
+PpmdBlockSpec Block(std::vector<std::uint8_t> content, unsigned orderBits = 5, bool reset = true,
+                    unsigned memoryByte = 15) {
     PpmdBlockSpec block;
     block.content = std::move(content);
     block.orderBits = orderBits;
     block.reset = reset;
+    block.memoryByte = memoryByte;
     return block;
+}
+
+void PrintTo(const RoundTripCase& test, std::ostream* out) {
+    *out << test.name;
 }
 
 std::vector<RoundTripCase> Cases() {
@@ -46,8 +53,8 @@ std::vector<RoundTripCase> Cases() {
     cases.push_back({"Order19", {Block(WordText(50000, 5), 16)}});
     cases.push_back({"Order64", {Block(WordText(100000, 6), 31)}});
     // 1 MiB of memory gives the text area 128 KiB: text of many contexts fills it.
-    cases.push_back({"OutgrowsMemory", {Block(WordText(3000000, 7), 31)}, true});
-    cases.push_back({"NoiseOutgrowsMemory", {Block(NoiseBytes(1500000, 8), 7)}, true});
+    cases.push_back({"OutgrowsMemory", {Block(WordText(1000000, 7), 31, true, 0)}, true});
+    cases.push_back({"NoiseOutgrowsMemory", {Block(NoiseBytes(150000, 8), 7, true, 0)}, true});
 
     std::vector<PpmdBlockSpec> going{Block(WordText(30000, 9)), Block(Text("then "), 5, false),
                                      Block(NoiseBytes(3000, 10), 5, false),
@@ -56,7 +63,7 @@ std::vector<RoundTripCase> Cases() {
     cases.push_back({"BlocksGoOnWithOneModel", going});
 
     std::vector<PpmdBlockSpec> resets{Block(WordText(20000, 12), 3), Block(Text("fresh"), 9)};
-    resets[1].memoryByte = 7;
+    resets[1].memoryByte = 0;
     resets[1].newEscape = 0;
     cases.push_back({"SecondBlockResets", resets});
     return cases;
@@ -76,7 +83,9 @@ TEST_P(RarPpmdRoundTrip, DecodesWhatWentIn) {
     for (std::size_t b = 0; b < test.blocks.size(); ++b) {
         const PpmdBlockSpec& block = test.blocks[b];
         ASSERT_EQ(decoder.StartBlock(source, escape), PpmdStart::Ok) << "block " << b;
-        if (block.newEscape) EXPECT_EQ(escape, *block.newEscape) << "block " << b;
+        if (block.newEscape) {
+            EXPECT_EQ(escape, *block.newEscape) << "block " << b;
+        }
         std::vector<std::uint8_t> decoded;
         decoded.reserve(block.content.size());
         for (std::size_t i = 0; i < block.content.size(); ++i) {
