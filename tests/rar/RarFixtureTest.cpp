@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 #include <algorithm>
-
 #include <fstream>
-#include <iomanip>
 #include <iterator>
 #include <optional>
 
 #include "RarTestSupport.h"
 #include "rar/RarHeaderReader.h"
+#include "support/Sha256.h"
 
 // libarchive asks malloc for absurd sizes on some damaged archives and copes with the null it
 // gets back; the address sanitizer must return that null too rather than end the test.
@@ -24,15 +22,8 @@ namespace {
 
 std::string Sha256Of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-    std::ostringstream hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex << std::hex << std::setw(2) << std::setfill('0') << int(digest[i]);
-    }
-    return hex.str();
+    const std::string data(std::istreambuf_iterator<char>(in), {});
+    return Sha256Hex(data);
 }
 
 // Every file and link under folder except the archive's own volumes, by relative path.

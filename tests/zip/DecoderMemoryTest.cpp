@@ -11,20 +11,11 @@
 #include <sstream>
 
 #include "host/SanitizerBuild.h"
+#include "support/AddressSpace.h"
 #include "zip/RecordedZipJob.h"
 
 namespace tarnwick::testing {
 namespace {
-
-std::uint64_t AddressSpaceInUse() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return std::uint64_t(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 std::string Content(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -9,6 +9,7 @@
 #include "rar/decode/Rar29Fixtures.h"
 #include "rar/decode/Rar29TestInput.h"
 #include "rar/format/ByteCodec.h"
+#include "support/Sha256.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -49,7 +50,8 @@ TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
         EXPECT_EQ(decoded.status, rar29::DecodeStatus::Ok);
         ASSERT_EQ(decoded.content.size(), entry.unpackedSize);
         EXPECT_EQ(Crc32(decoded.content), entry.crc);
-        EXPECT_TRUE(archive.contentHashes.contains(Sha256Hex(decoded.content)));
+        EXPECT_TRUE(archive.contentHashes.contains(Sha256Hex(
+            {reinterpret_cast<const char*>(decoded.content.data()), decoded.content.size()})));
         ++decodedEntries;
     }
     EXPECT_GT(decodedEntries, 0);

@@ -2,16 +2,12 @@
 
 #include "rar/format/Rar3Format.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 namespace tarnwick::testing {
 
@@ -113,17 +109,6 @@ std::vector<PackedEntry> ReadPackedEntries(const std::vector<fs::path>& volumes,
 bool UsesRar29Compression(const PackedEntry& entry) {
     return (entry.version == 29 || entry.version == 36) && entry.method != rar3::kStoredMethod &&
            !entry.folder;
-}
-
-std::string Sha256Hex(const std::vector<std::uint8_t>& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-    std::ostringstream hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex << std::hex << std::setw(2) << std::setfill('0') << int(digest[i]);
-    }
-    return hex.str();
 }
 
 }  // namespace tarnwick::testing

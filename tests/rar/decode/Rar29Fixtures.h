@@ -50,6 +50,4 @@ std::vector<PackedEntry> ReadPackedEntries(const std::vector<std::filesystem::pa
 // RAR 2.9's compression: versions 29 and 36, not stored.
 bool UsesRar29Compression(const PackedEntry& entry);
 
-std::string Sha256Hex(const std::vector<std::uint8_t>& data);
-
 }  // namespace tarnwick::testing

@@ -12,6 +12,7 @@
 #include "PpmdTestData.h"
 #include "PpmdTestEncoder.h"
 #include "host/SanitizerBuild.h"
+#include "support/AddressSpace.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -167,16 +168,6 @@ TEST(RarPpmdDamage, NoiseEndsWithinTheSource) {
         EXPECT_TRUE(outcome.failed);
         EXPECT_LE(outcome.reads, bytes.size() + 4);
     }
-}
-
-std::uint64_t AddressSpaceInUse() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return std::uint64_t(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // In a child limited to 64 MiB more address space: 256 MiB is refused as OutOfMemory, and a
