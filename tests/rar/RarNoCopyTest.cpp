@@ -17,6 +17,7 @@
 #include "TestFolders.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
+#include "rar/Rar29Engine.h"
 #include "rar/UnrarDriver.h"
 #include "support/TemporaryFilesIn.h"
 
@@ -106,6 +107,9 @@ std::vector<NoCopyCase> NoCopyCases() {
         {"encrypted RAR 3 set, headers too: decrypted, then joined for libunarr",
          [](const fs::path& f) { return EncryptedSet(f, RarFormat::Rar3, true); }, nullptr,
          &kLibunarrEngine},
+        {"encrypted RAR 3 set, headers too: decrypted, then joined for our RAR 2.9 engine",
+         [](const fs::path& f) { return EncryptedSet(f, RarFormat::Rar3, true); }, nullptr,
+         &kRar29Engine},
         {"encrypted RAR 5 archive, headers too",
          [](const fs::path& f) { return EncryptedSet(f, RarFormat::Rar5, false); }, nullptr,
          &kLibarchiveEngine},
@@ -122,7 +126,7 @@ std::vector<NoCopyCase> NoCopyCases() {
         {"a compressed RAR 5 entry split over two volumes, encrypted",
          [](const fs::path& f) { return EncryptedCompressedSet(f, "rar5_compressed.rar"); },
          "rar5_compressed.rar"},
-        {"compressed solid RAR 3 entries, encrypted",
+        {"compressed RAR 3 entries, encrypted, through our RAR 2.9 engine",
          [](const fs::path& f) {
              return EncryptedCompressed(f, RarFormat::Rar3, "rar_compress_normal.rar");
          },
