@@ -31,7 +31,7 @@ for package in xdg-utils python3-nautilus; do
 done
 
 dpkg-deb -x "$deb" "$scratch/root"
-for file in usr/bin/tarnwick "$desktop_file" "$metainfo" "$manpage" \
+for file in usr/bin/tarnwick usr/libexec/tarnwick/tarnwick-engine-host "$desktop_file" "$metainfo" "$manpage" \
     usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/doc/tarnwick/copyright \
     usr/share/doc/tarnwick/changelog.Debian.gz \
     usr/share/kio/servicemenus/tarnwick-unpack.desktop \
