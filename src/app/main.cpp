@@ -3,18 +3,15 @@
 
 #include "app/CommandLine.h"
 #include "app/EndProgram.h"
+#include "app/EngineHostProgram.h"
 #include "app/GraphicalSession.h"
 #include "app/Translations.h"
 #include "app/VelmoraZipRarApp.h"
-#include "host/EngineHost.h"
-#include "rar/RarEngines.h"
-#include "zip/LibarchiveZipStream.h"
+#include "host/EngineProcess.h"
 
 int main(int argc, char* argv[]) {
-    // started again as a job's engine host: serves it and ends, before any window exists
-    tarnwick::RegisterRarEngines();
-    tarnwick::RegisterZipEngines();
-    tarnwick::RunEngineHostIfAsked(argc, argv);
+    // the jobs' engines run in a program of their own, so this one maps none of their libraries
+    tarnwick::SetEngineHostProgram(tarnwick::EngineHostProgram());
     // --help and --version answer on stdout and need neither a display nor a window
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));

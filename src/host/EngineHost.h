@@ -1,10 +1,12 @@
 #pragma once
-// The engine host: the program started again in a hidden mode to run one engine (Engine.h) for
-// one job, so that a crash, a hang or a memory bomb inside a library costs that job and nothing
-// else. The host reads requests from the job and answers with entries and data (EngineWire.h); it
-// runs with an address-space limit the job sets from what the archive declares it needs, and in
-// a sandbox (EngineSandbox.h): it holds its socket and ring and nothing else, and reads its
-// volumes from the job over the socket (NeedBytes); its standard input and output are /dev/null.
+// The engine host: a program started in a hidden mode to run one engine (Engine.h) for one job
+// (the GUI's tarnwick-engine-host, or a program that serves as its own host started again: see
+// SetEngineHostProgram in EngineProcess.h), so that a crash, a hang or a memory bomb inside a
+// library costs that job and nothing else. The host reads requests from the job and answers with
+// entries and data (EngineWire.h); it runs with an address-space limit the job sets from what the
+// archive declares it needs, and in a sandbox (EngineSandbox.h): it holds its socket and ring and
+// nothing else, and reads its volumes from the job over the socket (NeedBytes); its standard input
+// and output are /dev/null.
 
 namespace tarnwick {
 

@@ -27,6 +27,7 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 constexpr std::size_t kReceiveChunk = 64 * 1024;
 constexpr std::size_t kInputChunk = 64 * 1024;  // below wire::kLongestFrame
 std::atomic<EngineHostEndObserver> g_hostEndObserver = nullptr;
+std::string g_hostProgram = "/proc/self/exe";
 
 // A copy of fd numbered at least above, close-on-exec; fd itself is closed. -1 for -1.
 int MoveAbove(int fd, int above) {
@@ -45,6 +46,10 @@ bool KnownReply(std::uint8_t kind) {
 
 void SetEngineHostEndObserver(EngineHostEndObserver observer) {
     g_hostEndObserver = observer;
+}
+
+void SetEngineHostProgram(std::string path) {
+    g_hostProgram = std::move(path);
 }
 
 EngineProcess::EngineProcess(const std::string& engine, EngineSource source,
@@ -103,9 +108,10 @@ bool EngineProcess::Start(const wire::OpenRequest& open) {
     // host's to read or write; standard error stays for the host's one line
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char program[] = "/proc/self/exe";
-    char* const argv[] = {program, const_cast<char*>(kEngineHostArgument), nullptr};
-    const int spawned = ::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ);
+    // posix_spawn, not posix_spawnp: the program is the path it was named by, never one of $PATH
+    char* const argv[] = {g_hostProgram.data(), const_cast<char*>(kEngineHostArgument), nullptr};
+    const int spawned =
+        ::posix_spawn(&m_pid, g_hostProgram.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         m_pid = -1;

@@ -30,6 +30,12 @@ namespace tarnwick {
 using EngineHostEndObserver = void (*)(int waitStatus);
 void SetEngineHostEndObserver(EngineHostEndObserver observer);
 
+// The program EngineProcess starts as the engine host (with kEngineHostArgument): the running
+// program itself by default, for programs that serve as their own host. A program that does not
+// (the GUI) names its host program by an absolute path once at start, before any job; a path that
+// names no program makes every job's engine EngineLost.
+void SetEngineHostProgram(std::string path);
+
 class EngineProcess : public Engine {
 public:
     // How an entry's data comes: when the job asks for it, or for a small file right behind its

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/EngineRegistry.h"
 #include "rar/LibarchiveEngine.h"
 #include "rar/LibunarrEngine.h"
 #include "rar/Rar29Engine.h"
@@ -19,14 +18,6 @@ bool UsesOlderMethod(const RarEntryHeader& entry) {
     return entry.kind != EntryKind::Folder && entry.method != rar3::kStoredMethod &&
            entry.version < rar3::kRar29Version;
 }
-
-struct EngineOpener {
-    const RarEngineKind& kind;
-    EngineFactory open;
-};
-const EngineOpener kOpeners[] = {{kRar29Engine, OpenRar29Engine},
-                                 {kLibunarrEngine, OpenLibunarrEngine},
-                                 {kLibarchiveEngine, OpenLibarchiveEngine}};
 
 }  // namespace
 
@@ -50,12 +41,6 @@ const RarEngineKind* EngineFor(const RarArchiveInfo& info) {
         if (EngineReads(engine->traits, info)) return engine;
     }
     return nullptr;
-}
-
-void RegisterRarEngines() {
-    for (const EngineOpener& opener : kOpeners) {
-        RegisterEngine(std::string(opener.kind.name), opener.open);
-    }
 }
 
 bool NeedsJoinedVolumes(const RarEngineTraits& traits, const RarArchiveInfo& info,

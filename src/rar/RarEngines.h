@@ -11,7 +11,8 @@ namespace tarnwick {
 bool EngineReads(const RarEngineTraits& traits, const RarArchiveInfo& info);
 
 // Adds the RAR engines to the registry (host/EngineRegistry.h); every program that may serve as
-// the engine host calls it, with the other formats' own, before RunEngineHostIfAsked.
+// the engine host calls it, with the other formats' own, before RunEngineHostIfAsked. Defined in
+// tarnwick_rar_engines (RarEngineRegistration.cpp), which only such programs link.
 void RegisterRarEngines();
 
 // The first engine, in order of preference, that reads the archive; null when none does (RAR 1.4).

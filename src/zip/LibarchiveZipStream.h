@@ -17,7 +17,8 @@ std::unique_ptr<Engine> OpenLibarchiveZipStream(const EngineSource& source);
 inline constexpr std::string_view kLibarchiveZipStream = "libarchive-zip-stream";
 
 // Adds ZIP's engines to the registry; every program that may serve as the engine host calls it
-// (with the other formats' own) before RunEngineHostIfAsked.
+// (with the other formats' own) before RunEngineHostIfAsked. This and OpenLibarchiveZipStream are
+// in tarnwick_zip_engines, which only such programs link; the job side needs the name alone.
 void RegisterZipEngines();
 
 }  // namespace tarnwick

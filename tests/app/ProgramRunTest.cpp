@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <utility>
+#include <vector>
 
 #include "RarFixtureWriter.h"
 
@@ -19,6 +25,10 @@ constexpr int kProgramTimeoutMs = 60000;
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Sha256Hex(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
 class ProgramRun : public ::testing::Test {
@@ -77,6 +87,40 @@ TEST_F(ProgramRun, UnpacksARarNamedOnTheCommandLineAndEnds) {
     EXPECT_EQ(ReadFile(m_work + "/top.bin"), QByteArray(70000, 'x'));
 }
 
+// Entries only the engine host decodes: the program starts its host program, which reads them.
+TEST_F(ProgramRun, UnpacksEntriesThatTheEngineHostDecodesAndEnds) {
+    const QString rar = QStringLiteral(TARNWICK_SHARED_FIXTURES "/rar/");
+    const QString zip = QStringLiteral(TARNWICK_ZIP_FIXTURES "/");
+    const struct {
+        QString archive;
+        std::vector<std::pair<QString, QByteArray>> files;  // name, SHA-256 of its content
+    } cases[] = {
+        // RAR 2.9's method: our own decoder
+        {rar + "rar_compress_normal.rar",
+         {{"LibarchiveAddingTest.html",
+           "ee16390e87152d7dec632ae2b37566da6135966e46b5166e6f40a1c827fa61ad"},
+          {"testdir/test.txt",
+           "5a5f16e01faf8adf92eb4499a2d3e93010c4b41dbb7f698f4a8466d9f58e6dd2"}}},
+        // RAR 5.0's method: libarchive
+        {rar + "rar5_compressed.rar",
+         {{"test.bin", "588870a2dade35c2650fbb7898c9a9c7f21fce7c281198604e8d0c9737f2c375"}}},
+        // ZIP's PPMd: libarchive's stream engine
+        {zip + "7z-ppmd.zip",
+         {{"text.txt", Sha256Hex(ReadFile(zip + "payload/text.txt"))},
+          {"sub/repeats.bin", Sha256Hex(ReadFile(zip + "payload/sub/repeats.bin"))}}},
+    };
+    for (const auto& c : cases) {
+        const QString folder = m_work + "/" + QFileInfo(c.archive).completeBaseName();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString archive = folder + "/" + QFileInfo(c.archive).fileName();
+        ASSERT_TRUE(QFile::copy(c.archive, archive)) << c.archive.toStdString();
+        ASSERT_TRUE(RunProgramOn(archive)) << c.archive.toStdString();
+        for (const auto& [name, sha256] : c.files) {
+            EXPECT_EQ(Sha256Hex(ReadFile(folder + "/" + name)), sha256) << name.toStdString();
+        }
+    }
+}
+
 // "--create-zip" packs a folder or a file beside itself and ends, as the program ends after a
 // double-clicked archive: no box waits for a click.
 TEST_F(ProgramRun, CreateZipPacksAFolderOrAFileBesideItselfAndEnds) {
@@ -95,6 +139,43 @@ TEST_F(ProgramRun, CreateZipPacksAFolderOrAFileBesideItselfAndEnds) {
         ASSERT_TRUE(unzip.waitForFinished() && unzip.exitCode() == 0) << "unzip is needed";
         EXPECT_EQ(unzip.readAllStandardOutput(), names) << archive.toStdString();
     }
+}
+
+// The engines and the libraries they decode with are the engine host's alone: the program maps
+// none of them while its main window is up, and holds none of our own RAR decoder's code.
+TEST(ProgramLibraries, TheProgramHoldsNoEngineOrItsLibraries) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", home.path());
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    program.setProcessEnvironment(environment);
+    program.start(TARNWICK_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+    // the platform plugin is loaded as the application is made, after every library the program
+    // links and before the main window
+    const QString maps = QString("/proc/%1/maps").arg(program.processId());
+    QByteArray mapped;
+    for (QDeadlineTimer deadline(kProgramTimeoutMs);
+         !(mapped = ReadFile(maps)).contains("libqoffscreen") && !deadline.hasExpired();) {
+        QThread::msleep(20);
+    }
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(mapped.contains("libqoffscreen")) << "the program never made its application";
+    EXPECT_TRUE(mapped.contains("libQt6Widgets"));
+    for (const char* library : {"/libarchive.so", "/libunarr.so"}) {
+        EXPECT_FALSE(mapped.contains(library)) << library;
+    }
+
+    QProcess nm;
+    nm.start("nm", {"-C", TARNWICK_PROGRAM});
+    ASSERT_TRUE(nm.waitForFinished(kProgramTimeoutMs) && nm.exitCode() == 0) << "nm is needed";
+    const QByteArray symbols = nm.readAllStandardOutput();
+    EXPECT_TRUE(symbols.contains("tarnwick::UnpackRarWorker"));
+    EXPECT_FALSE(symbols.contains("tarnwick::rar29::")) << "our own RAR 2.9 decoder and its PPMd";
 }
 
 // Without any display the program could not open a window, so an answer proves it opened none.

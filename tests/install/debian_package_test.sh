@@ -31,7 +31,8 @@ for package in xdg-utils python3-nautilus; do
 done
 
 dpkg-deb -x "$deb" "$scratch/root"
-for file in usr/bin/tarnwick "$desktop_file" "$metainfo" "$manpage" \
+for file in usr/bin/tarnwick usr/libexec/tarnwick/tarnwick-engine-host \
+    "$desktop_file" "$metainfo" "$manpage" \
     usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/doc/tarnwick/copyright \
     usr/share/doc/tarnwick/changelog.Debian.gz \
     usr/share/kio/servicemenus/tarnwick-unpack.desktop \
@@ -58,6 +59,7 @@ for menu in "$scratch"/root/usr/share/kio/servicemenus/*.desktop; do
     desktop-file-validate "$menu" || fail "service menu $(basename "$menu")"
 done
 [ -x "$scratch/root/usr/libexec/thunar-archive-plugin/tarnwick.tap" ] || fail "tarnwick.tap"
+[ -x "$scratch/root/usr/libexec/tarnwick/tarnwick-engine-host" ] || fail "tarnwick-engine-host"
 appstreamcli validate --no-net "$scratch/root/$metainfo" || fail "AppStream metadata"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$scratch/root/$manpage" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "manual page: $warnings"

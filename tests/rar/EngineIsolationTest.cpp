@@ -30,6 +30,7 @@
 #include "host/EngineProcess.h"
 #include "host/EngineRegistry.h"
 #include "host/EngineSandbox.h"
+#include "rar/LibarchiveEngine.h"
 #include "support/CancelLater.h"
 
 namespace tarnwick::testing {
@@ -404,6 +405,32 @@ TEST(EngineHostTest, TheJobsStandardInputIsNotTheHosts) {
         EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
         EXPECT_TRUE(fs::exists(folder / "standard input gave 0"));
     }
+}
+
+// A program that names a host program that is not there (the GUI installed without it) loses its
+// job's engine as it would lose a crashed host: one error, nothing written, the next job runs.
+TEST(EngineHostTest, AHostProgramThatIsNotThereCostsTheJobItsEngine) {
+    TempFolder folder;
+    const std::string archive = OneEntryArchive(folder);
+    const auto unpack = [&] {
+        JobState job;
+        job.sourcePath = archive;
+        RecordingSink sink(job);
+        DriverSettings settings;
+        settings.engineOverride = &kLibarchiveEngine;  // reads the archive once its host starts
+        UnpackRarWorkerWithSettings(job, sink, settings);
+        return job.errors;
+    };
+    SetEngineHostProgram((folder / "tarnwick-engine-host").string());
+    const std::vector<std::string> errors = unpack();
+    SetEngineHostProgram("/proc/self/exe");
+    EXPECT_EQ(errors, std::vector<std::string>{"\nERROR: The archive " + archive +
+                                               " could not be read to the end\n"});
+    EXPECT_FALSE(fs::exists(folder / "a.txt"));
+    EXPECT_TRUE(NoChildProcessLeft());
+
+    EXPECT_TRUE(unpack().empty());
+    EXPECT_TRUE(fs::exists(folder / "a.txt"));
 }
 
 }  // namespace
