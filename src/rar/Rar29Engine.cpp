@@ -104,6 +104,7 @@ public:
         }
         m_crc = static_cast<std::uint32_t>(libdeflate_crc32(m_crc, buffer.data(), got));
         m_left -= static_cast<std::int64_t>(got);
+        if (m_left == 0 && m_decoding) ReadPastEntryEnd();
         // told at the read after the last bytes, in place of the entry's end
         if (m_left == 0 && m_crc != m_expectedCrc) m_failure = EngineOutcome::ChecksumFailed;
         return EngineOutcome::Ok;
@@ -145,6 +146,16 @@ private:
         std::vector<char> scratch(64 * 1024);
         std::size_t got = 0;
         while (m_left > 0 && ReadData(scratch, got) == EngineOutcome::Ok && got > 0) {
+        }
+    }
+
+    // The stream's end-of-entry code follows the entry's last byte and says how the next solid
+    // entry starts: the decoder reads it on the read after that byte, which gives nothing.
+    void ReadPastEntryEnd() {
+        std::uint8_t nothing[1];
+        std::size_t got = 0;
+        if (m_decoder.Read(nothing, got) != rar29::DecodeStatus::Ok || got != 0) {
+            m_solidRunIntact = false;
         }
     }
 

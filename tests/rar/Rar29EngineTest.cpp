@@ -1,16 +1,23 @@
 // Our own RAR 2.9 engine streams a volume set: once the set is laid out (its headers read), each
 // entry's data is read from the volumes as the entry is decoded, so the first file is whole
-// before the last volume's data has been touched.
+// before the last volume's data has been touched. A solid run goes on through the entries the
+// job passes over: no RAR-made solid archive can be read here (the fixtures' are encrypted), so
+// the tests pack one with their own PPMd encoder, each entry going on with the model and window
+// of the one before (unar 1.10 unpacks that archive to the same three files).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <set>
 
+#include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
 #include "host/FileSourceBytes.h"
 #include "rar/Rar29Engine.h"
 #include "rar/RarVolumeJoin.h"
+#include "rar/ppmd/PpmdTestEncoder.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -80,6 +87,98 @@ TEST(Rar29EngineTest, TheFirstFileOfASetIsWholeBeforeTheLastVolumeIsRead) {
     for (const auto& [name, content] : record.files) expected.insert(name);
     expected.insert({"testdir", "testemptydir"});
     EXPECT_EQ(names, expected);
+}
+
+constexpr std::uint8_t kEscape = 2;  // the PPMd blocks' escape byte until a block sets another
+constexpr std::uint8_t kEndOfEntry = 2;
+constexpr std::uint8_t kMatch = 4;
+
+// Three entries of a solid run: the second copies 40 bytes of the first, the third 50 bytes of
+// the second, so each decodes right only after the one before.
+std::vector<FixtureEntry> SolidRun() {
+    const std::string first = "The first entry of a solid run, which the job passes over. ";
+    const std::string second = first.substr(0, 40) + " and the second's own words.";
+    const std::string third = second.substr(0, 50) + "!";
+    // a match: distance less 2 in three bytes, then length less 32
+    auto copy = [](std::size_t distance, std::size_t length) {
+        const std::size_t d = distance - 2;
+        return std::vector<std::uint8_t>{kEscape,
+                                         kMatch,
+                                         static_cast<std::uint8_t>(d >> 16),
+                                         static_cast<std::uint8_t>(d >> 8),
+                                         static_cast<std::uint8_t>(d),
+                                         static_cast<std::uint8_t>(length - 32)};
+    };
+    auto block = [](std::vector<std::uint8_t> content, std::string_view literal) {
+        content.insert(content.end(), literal.begin(), literal.end());
+        content.insert(content.end(), {kEscape, kEndOfEntry});
+        return content;
+    };
+    PpmdTestEncoder encoder;
+    std::vector<std::string> packed;
+    auto pack = [&](bool reset, std::vector<std::uint8_t> content) {
+        const std::size_t before = encoder.Bytes().size();
+        encoder.AddBlock({.reset = reset,
+                          .orderBits = 5,
+                          .memoryByte = 0,
+                          .newEscape = std::nullopt,
+                          .content = std::move(content)});
+        packed.emplace_back(encoder.Bytes().begin() + static_cast<std::ptrdiff_t>(before),
+                            encoder.Bytes().end());
+    };
+    pack(true, block({}, first));
+    pack(false, block(copy(first.size(), 40), second.substr(40)));
+    pack(false, block(copy(second.size(), 50), "!"));
+    return {{.name = "first.txt", .content = first, .packed = packed[0]},
+            {.name = "second.txt", .content = second, .packed = packed[1]},
+            {.name = "third.txt", .content = third, .packed = packed[2]}};
+}
+
+std::vector<std::string> WriteSolidRun(const fs::path& folder) {
+    FixtureRecipe recipe;
+    recipe.format = RarFormat::Rar3;
+    recipe.entries = SolidRun();
+    recipe.solid = true;
+    return WriteRarFixture(recipe, folder.string(), "solid");
+}
+
+// The job passes over the first entry; the engine still decodes it for the second.
+TEST(Rar29EngineTest, ASolidRunGoesOnThroughAnEntryTheJobPassesOver) {
+    TempFolder folder;
+    const auto volumes = WriteSolidRun(folder.Path());
+    const VolumeSet set{volumes, 0, {ReadRarArchive(volumes.front())}};
+    const auto engine = OpenRar29Engine(EngineSourceOf(set));
+    ASSERT_TRUE(engine);
+    const auto entries = SolidRun();
+    EngineEntry entry;
+    ASSERT_EQ(engine->NextEntry(entry), EngineOutcome::Ok);
+    EXPECT_EQ(entry.name, "first.txt");
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        ASSERT_EQ(engine->NextEntry(entry), EngineOutcome::Ok);
+        EXPECT_EQ(entry.name, entries[i].name);
+        std::string content(static_cast<std::size_t>(entry.size), '\0');
+        std::size_t got = 0;
+        ASSERT_EQ(engine->ReadData(content, got), EngineOutcome::Ok);
+        EXPECT_EQ(content.substr(0, got), entries[i].content);
+        EXPECT_EQ(engine->ReadData(content, got), EngineOutcome::Ok);  // its CRC holds
+        EXPECT_EQ(got, 0u);
+    }
+    EXPECT_EQ(engine->NextEntry(entry), EngineOutcome::EndOfArchive);
+}
+
+// The whole job on the same archive, through the engine host.
+TEST(Rar29EngineTest, ASolidRunUnpacksWhole) {
+    TempFolder folder;
+    const auto volumes = WriteSolidRun(folder.Path());
+    JobState job;
+    job.sourcePath = volumes.front();
+    RecordingSink sink(job);
+    UnpackRarWorker(job, sink);
+    EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
+    for (const FixtureEntry& entry : SolidRun()) {
+        std::ifstream in(folder / entry.name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), entry.content) << entry.name;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using namespace rarcrypto;
 
 constexpr std::uint16_t kUnicodeName = 0x0200;
 constexpr std::uint16_t kFolder = 0x00e0;
+constexpr std::uint8_t kNormalMethod = 0x33;  // RAR 2.9's method at its normal level
 constexpr std::uint16_t kMainComment = 0x0002;
 constexpr std::uint16_t kEntryComment = 0x0008;
 
@@ -99,10 +100,11 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
         const std::string& data = entry.type == Type::Symlink ? entry.target : entry.content;
         Bytes plain(data.begin(), data.end());
         StoredEntry item{plain, Crc32(plain) ^ entry.badCrc};
+        if (!entry.packed.empty()) item.data.assign(entry.packed.begin(), entry.packed.end());
         // Each entry's cipher chain starts afresh from the key's IV.
         const bool cipher =
             entrySecret && !recipe.rar20Encryption && entry.type != FixtureEntry::Type::Folder;
-        if (cipher) item.data = Encrypt(entrySecret->key, plain);
+        if (cipher) item.data = Encrypt(entrySecret->key, item.data);
         stored.push_back(std::move(item));
     }
     const VolumeLayout layout = PlanVolumes(stored, recipe.volumeDataLimit, encrypted);
@@ -143,7 +145,7 @@ std::vector<std::string> WriteRar3Fixture(const FixtureRecipe& recipe, const std
             fields.crc = part.splitAfter ? Crc32(slice) : item.plainCrc;
             fields.dosTime = DosTime(entry.modified);
             fields.version = recipe.rar20Encryption ? 20 : rar3::kAesVersion;
-            fields.method = rar3::kStoredMethod;
+            fields.method = entry.packed.empty() ? rar3::kStoredMethod : kNormalMethod;
             fields.attributes = 0100000 | entry.permissions;
             if (entry.type == FixtureEntry::Type::Symlink) fields.attributes = 0120777;
             // RAR 3.x stores paths with the DOS separator.

@@ -1,8 +1,8 @@
 #pragma once
-// Writes small stored-method RAR 3.x and RAR 5.0 archives for tests: encrypted entries,
-// encrypted headers, the solid flag, and volume sets whose entries run across volumes. No RAR
-// creator exists on this platform, so the tests make their archives with this writer and check
-// every one with an independent extractor.
+// Writes small RAR 3.x and RAR 5.0 archives for tests, stored (or RAR 3.x data the tests packed
+// themselves): encrypted entries, encrypted headers, the solid flag, and volume sets whose
+// entries run across volumes. No RAR creator exists on this platform, so the tests make their
+// archives with this writer and check every one with an independent extractor.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,9 @@ struct FixtureEntry {
     // RAR 3.x: the name's bytes in the creator's code page. When set, the header carries them and
     // the name in RAR's Unicode form; otherwise the name's own bytes.
     std::string legacyName = {};
+    // RAR 3.x: the entry's data as RAR 2.9's method packs `content` (written with method 0x33 and
+    // version 29, as the tests make such data: tests/rar/ppmd/PpmdTestEncoder.h); empty: stored.
+    std::string packed = {};
 };
 
 struct FixtureRecipe {
