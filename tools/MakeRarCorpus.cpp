@@ -1,12 +1,14 @@
 // tarnwick-make-rar-corpus FOLDER: writes RAR archives with the tests' fixture writer into
-// FOLDER, for tools/differential.py: RAR 3.x and 5.0, solid, a volume set, and encrypted data and
-// headers with the password "secret". Prints the first volume of each archive, one a line.
+// FOLDER, for tools/differential.py: RAR 3.x and 5.0, solid (RAR 5.0 stored, and a RAR 2.9 run the
+// tests packed with PPMd), a volume set, and encrypted data and headers with the password "secret".
+// Prints the first volume of each archive, one a line.
 
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PpmdSolidRun.h"
 #include "RarFixtureWriter.h"
 
 using tarnwick::testing::FixtureEntry;
@@ -45,8 +47,12 @@ int main(int argc, char** argv) {
     solid.solid = true;
     FixtureRecipe volumes = Recipe(RarFormat::Rar5);
     volumes.volumeDataLimit = 60'000;
+    FixtureRecipe solidPpmd = Recipe(RarFormat::Rar3);
+    solidPpmd.entries = tarnwick::testing::PpmdSolidRun();
+    solidPpmd.solid = true;
     const std::pair<const char*, FixtureRecipe> recipes[] = {
         {"writer-rar3", Recipe(RarFormat::Rar3)},
+        {"writer-rar3-solid-ppmd", solidPpmd},
         {"writer-rar5", Recipe(RarFormat::Rar5)},
         {"writer-rar5-solid", solid},
         {"writer-rar5-volumes", volumes},

@@ -1,9 +1,7 @@
 // Our own RAR 2.9 engine streams a volume set: once the set is laid out (its headers read), each
 // entry's data is read from the volumes as the entry is decoded, so the first file is whole
 // before the last volume's data has been touched. A solid run goes on through the entries the
-// job passes over: no RAR-made solid archive can be read here (the fixtures' are encrypted), so
-// the tests pack one with their own PPMd encoder, each entry going on with the model and window
-// of the one before (unar 1.10 unpacks that archive to the same three files).
+// job passes over (PpmdSolidRun.h: no RAR-made solid archive can be read here).
 
 #include <gtest/gtest.h>
 
@@ -12,12 +10,12 @@
 #include <iterator>
 #include <set>
 
+#include "PpmdSolidRun.h"
 #include "RarFixtureWriter.h"
 #include "RarTestSupport.h"
 #include "host/FileSourceBytes.h"
 #include "rar/Rar29Engine.h"
 #include "rar/RarVolumeJoin.h"
-#include "rar/ppmd/PpmdTestEncoder.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -89,55 +87,10 @@ TEST(Rar29EngineTest, TheFirstFileOfASetIsWholeBeforeTheLastVolumeIsRead) {
     EXPECT_EQ(names, expected);
 }
 
-constexpr std::uint8_t kEscape = 2;  // the PPMd blocks' escape byte until a block sets another
-constexpr std::uint8_t kEndOfEntry = 2;
-constexpr std::uint8_t kMatch = 4;
-
-// Three entries of a solid run: the second copies 40 bytes of the first, the third 50 bytes of
-// the second, so each decodes right only after the one before.
-std::vector<FixtureEntry> SolidRun() {
-    const std::string first = "The first entry of a solid run, which the job passes over. ";
-    const std::string second = first.substr(0, 40) + " and the second's own words.";
-    const std::string third = second.substr(0, 50) + "!";
-    // a match: distance less 2 in three bytes, then length less 32
-    auto copy = [](std::size_t distance, std::size_t length) {
-        const std::size_t d = distance - 2;
-        return std::vector<std::uint8_t>{kEscape,
-                                         kMatch,
-                                         static_cast<std::uint8_t>(d >> 16),
-                                         static_cast<std::uint8_t>(d >> 8),
-                                         static_cast<std::uint8_t>(d),
-                                         static_cast<std::uint8_t>(length - 32)};
-    };
-    auto block = [](std::vector<std::uint8_t> content, std::string_view literal) {
-        content.insert(content.end(), literal.begin(), literal.end());
-        content.insert(content.end(), {kEscape, kEndOfEntry});
-        return content;
-    };
-    PpmdTestEncoder encoder;
-    std::vector<std::string> packed;
-    auto pack = [&](bool reset, std::vector<std::uint8_t> content) {
-        const std::size_t before = encoder.Bytes().size();
-        encoder.AddBlock({.reset = reset,
-                          .orderBits = 5,
-                          .memoryByte = 0,
-                          .newEscape = std::nullopt,
-                          .content = std::move(content)});
-        packed.emplace_back(encoder.Bytes().begin() + static_cast<std::ptrdiff_t>(before),
-                            encoder.Bytes().end());
-    };
-    pack(true, block({}, first));
-    pack(false, block(copy(first.size(), 40), second.substr(40)));
-    pack(false, block(copy(second.size(), 50), "!"));
-    return {{.name = "first.txt", .content = first, .packed = packed[0]},
-            {.name = "second.txt", .content = second, .packed = packed[1]},
-            {.name = "third.txt", .content = third, .packed = packed[2]}};
-}
-
 std::vector<std::string> WriteSolidRun(const fs::path& folder) {
     FixtureRecipe recipe;
     recipe.format = RarFormat::Rar3;
-    recipe.entries = SolidRun();
+    recipe.entries = PpmdSolidRun();
     recipe.solid = true;
     return WriteRarFixture(recipe, folder.string(), "solid");
 }
@@ -149,7 +102,7 @@ TEST(Rar29EngineTest, ASolidRunGoesOnThroughAnEntryTheJobPassesOver) {
     const VolumeSet set{volumes, 0, {ReadRarArchive(volumes.front())}};
     const auto engine = OpenRar29Engine(EngineSourceOf(set));
     ASSERT_TRUE(engine);
-    const auto entries = SolidRun();
+    const auto entries = PpmdSolidRun();
     EngineEntry entry;
     ASSERT_EQ(engine->NextEntry(entry), EngineOutcome::Ok);
     EXPECT_EQ(entry.name, "first.txt");
@@ -175,7 +128,7 @@ TEST(Rar29EngineTest, ASolidRunUnpacksWhole) {
     RecordingSink sink(job);
     UnpackRarWorker(job, sink);
     EXPECT_TRUE(job.errors.empty()) << Joined(job.errors);
-    for (const FixtureEntry& entry : SolidRun()) {
+    for (const FixtureEntry& entry : PpmdSolidRun()) {
         std::ifstream in(folder / entry.name, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), entry.content) << entry.name;
     }
