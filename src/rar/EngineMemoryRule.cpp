@@ -15,8 +15,7 @@ constexpr std::uint64_t kLargestPpmdModel = 256 * kMiB;
 void AddDemandOf(const RarArchiveInfo& volume, EngineMemoryDemand& demand) {
     for (const auto& entry : volume.entries) {
         demand.largestDictionary = std::max(demand.largestDictionary, entry.dictionarySize);
-        if (entry.kind != EntryKind::Folder &&
-            (entry.version == rar3::kRar29Version || entry.version == rar3::kRar36Version)) {
+        if (entry.kind != EntryKind::Folder && rar3::IsRar29Version(entry.version)) {
             demand.ppmdModel = true;
         }
     }

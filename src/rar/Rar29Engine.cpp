@@ -64,10 +64,6 @@ EngineOutcome OutcomeOf(rar29::DecodeStatus status, const PackedData& input) {
     return EngineOutcome::DataCorrupt;
 }
 
-bool IsRar29Method(const RarEntryHeader& header) {
-    return header.version == rar3::kRar29Version || header.version == rar3::kRar36Version;
-}
-
 class Rar29Engine final : public Engine {
 public:
     Rar29Engine(VolumeSet set, std::shared_ptr<SourceBytes> bytes)
@@ -126,7 +122,7 @@ private:
             m_failure = EngineOutcome::PasswordNeeded;
         } else if (m_stored) {
             return;
-        } else if (!IsRar29Method(header)) {
+        } else if (!rar3::IsRar29Version(header.version)) {
             m_failure = EngineOutcome::Unsupported;
         } else if (header.solid && !m_solidRunIntact) {
             // a solid entry goes on from the one before, which damage left undecoded

@@ -57,6 +57,9 @@ inline constexpr std::uint8_t kStoredMethod = 0x30;
 // The versions of RAR 2.9's compression method: as RAR 2.9 writes it, and as RAR 3.6 and later do.
 inline constexpr std::uint8_t kRar29Version = 29;
 inline constexpr std::uint8_t kRar36Version = 36;
+inline bool IsRar29Version(unsigned version) {
+    return version == kRar29Version || version == kRar36Version;
+}
 // Entries made by RAR 2.9 and later use AES; older versions used a cipher we do not support.
 inline constexpr std::uint8_t kAesVersion = 29;
 

@@ -19,7 +19,7 @@ using rar29::DecodeStatus;
 
 // The first RAR 2.9 compressed entry of a fixture archive.
 std::optional<PackedEntry> FirstEntryOf(const std::string& archive) {
-    for (PackedEntry& entry : ReadPackedEntries({kRarFixtureFolder / archive})) {
+    for (PackedEntry& entry : ReadPackedEntries({kRarFixtures / archive})) {
         if (UsesRar29Compression(entry) && !entry.encrypted) return std::move(entry);
     }
     return std::nullopt;
@@ -37,7 +37,7 @@ Decoded DecodeAlone(const PackedEntry& entry, const std::vector<std::uint8_t>& p
     return ReadEntry(decoder);
 }
 
-const std::string kNoFixtures = "RAR fixtures not found at " + kRarFixtureFolder.string();
+const std::string kNoFixtures = "RAR fixtures not found at " + kRarFixtures.string();
 
 // LZ streams with new tables, low-distance repeats, E8E9 and delta filters, and a PPMd stream.
 const char* const kGoodStreams[] = {"rar3_lowdist_reset.rar", "rar_filter.rar",
@@ -45,13 +45,13 @@ const char* const kGoodStreams[] = {"rar3_lowdist_reset.rar", "rar_filter.rar",
                                     "rar_compress_best.rar"};
 
 TEST(Rar29DamageTest, HostileFixturesEndInAnErrorOrAWrongCrc) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     const char* const hostile[] = {"rar_invalid1.rar", "rar_unbound_staticdata.rar",
                                    "rar_ppmd_use_after_free.rar", "rar_ppmd_use_after_free2.rar"};
     for (const char* archive : hostile) {
         int decoded = 0;
         rar29::Rar29Decoder decoder;
-        for (const PackedEntry& entry : ReadPackedEntries({kRarFixtureFolder / archive}, true)) {
+        for (const PackedEntry& entry : ReadPackedEntries({kRarFixtures / archive}, true)) {
             // Decoded as RAR 2.9 whatever version the damaged header names, as libarchive does.
             if (entry.method == rar3::kStoredMethod) continue;
             SCOPED_TRACE(std::string(archive) + ": " + entry.name);
@@ -65,7 +65,7 @@ TEST(Rar29DamageTest, HostileFixturesEndInAnErrorOrAWrongCrc) {
 }
 
 TEST(Rar29DamageTest, CutStreamsEndUnexpectedlyOrWrong) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     for (const char* archive : kGoodStreams) {
         const auto entry = FirstEntryOf(archive);
         ASSERT_TRUE(entry) << archive;
@@ -81,7 +81,7 @@ TEST(Rar29DamageTest, CutStreamsEndUnexpectedlyOrWrong) {
 }
 
 TEST(Rar29DamageTest, FlippedBitsEndInAnErrorOrAWrongCrc) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     for (const char* archive : kGoodStreams) {
         const auto entry = FirstEntryOf(archive);
         ASSERT_TRUE(entry) << archive;
@@ -98,7 +98,7 @@ TEST(Rar29DamageTest, FlippedBitsEndInAnErrorOrAWrongCrc) {
 // Damage anywhere, as a fuzzer would make it: each decode ends, never gives more than the
 // entry's size, and says Ok only with all of it.
 TEST(Rar29DamageTest, RandomDamageEndsWithinTheEntrysSize) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     std::mt19937 random(29);
     for (const char* archive : kGoodStreams) {
         const auto entry = FirstEntryOf(archive);
@@ -120,7 +120,7 @@ TEST(Rar29DamageTest, RandomDamageEndsWithinTheEntrysSize) {
 }
 
 TEST(Rar29DamageTest, AnyReadPiecesGiveTheSameContent) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     const auto entry = FirstEntryOf("rar_filter.rar");  // a filtered block across the pieces
     ASSERT_TRUE(entry);
     const Decoded whole = DecodeAlone(*entry, entry->packed);
@@ -139,7 +139,7 @@ TEST(Rar29DamageTest, AnyReadPiecesGiveTheSameContent) {
 }
 
 TEST(Rar29DamageTest, AFailingInputIsReportedAndTheNextEntryStartsClean) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     const auto entry = FirstEntryOf("rar_multi_lzss_blocks.rar");
     ASSERT_TRUE(entry);
     rar29::Rar29Decoder decoder;
@@ -157,7 +157,7 @@ TEST(Rar29DamageTest, AFailingInputIsReportedAndTheNextEntryStartsClean) {
 }
 
 TEST(Rar29DamageTest, ASolidEntryAfterAnUnfinishedOneIsCorrupt) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder)) GTEST_SKIP() << kNoFixtures;
+    if (!std::filesystem::is_directory(kRarFixtures)) GTEST_SKIP() << kNoFixtures;
     const auto entry = FirstEntryOf("rar_multi_lzss_blocks.rar");
     ASSERT_TRUE(entry);
     rar29::Rar29Decoder decoder;

@@ -14,30 +14,38 @@
 namespace tarnwick::testing {
 namespace {
 
-std::vector<std::filesystem::path> VolumePaths(const FixtureArchive& archive) {
+std::vector<std::filesystem::path> VolumePaths(const FixtureRecord& archive) {
     std::vector<std::filesystem::path> paths;
-    for (const std::string& volume : archive.volumes) paths.push_back(kRarFixtureFolder / volume);
+    for (const std::string& volume : archive.volumes) paths.push_back(kRarFixtures / volume);
     return paths;
 }
 
-bool HasRar29Entries(const FixtureArchive& archive) {
+bool HasRar29Entries(const FixtureRecord& archive) {
     const std::vector<PackedEntry> entries = ReadPackedEntries(VolumePaths(archive));
     return std::any_of(entries.begin(), entries.end(), UsesRar29Compression);
 }
 
 // The good archives with RAR 2.9 compressed entries.
-std::vector<FixtureArchive> Rar29Archives() {
-    std::vector<FixtureArchive> good;
-    for (FixtureArchive& archive : ReadFixtureArchives()) {
+std::vector<FixtureRecord> Rar29Archives() {
+    std::vector<FixtureRecord> good;
+    for (auto& [first, archive] : ReadFixtureTable()) {
         if (archive.status == "ok" && HasRar29Entries(archive)) good.push_back(std::move(archive));
     }
     return good;
 }
 
-class Rar29FixtureTest : public ::testing::TestWithParam<FixtureArchive> {};
+// Whether the manifest lists a file of this content in the archive.
+bool ListsContent(const FixtureRecord& archive, const std::vector<std::uint8_t>& content) {
+    const std::string hash =
+        Sha256Hex({reinterpret_cast<const char*>(content.data()), content.size()});
+    return std::any_of(archive.files.begin(), archive.files.end(),
+                       [&](const auto& file) { return file.second == hash; });
+}
+
+class Rar29FixtureTest : public ::testing::TestWithParam<FixtureRecord> {};
 
 TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
-    const FixtureArchive& archive = GetParam();
+    const FixtureRecord& archive = GetParam();
     const std::vector<PackedEntry> entries = ReadPackedEntries(VolumePaths(archive));
     rar29::Rar29Decoder decoder;
     int decodedEntries = 0;
@@ -50,8 +58,7 @@ TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
         EXPECT_EQ(decoded.status, rar29::DecodeStatus::Ok);
         ASSERT_EQ(decoded.content.size(), entry.unpackedSize);
         EXPECT_EQ(Crc32(decoded.content), entry.crc);
-        EXPECT_TRUE(archive.contentHashes.contains(Sha256Hex(
-            {reinterpret_cast<const char*>(decoded.content.data()), decoded.content.size()})));
+        EXPECT_TRUE(ListsContent(archive, decoded.content));
         ++decodedEntries;
     }
     EXPECT_GT(decodedEntries, 0);
@@ -59,10 +66,10 @@ TEST_P(Rar29FixtureTest, EveryCompressedEntryDecodesToItsContent) {
 
 // A walk that fails quietly would drop an archive from the table: these must be in it.
 TEST(Rar29FixtureTableTest, HoldsTheKnownRar29Archives) {
-    if (!std::filesystem::is_directory(kRarFixtureFolder))
-        GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtureFolder.string();
+    if (!std::filesystem::is_directory(kRarFixtures))
+        GTEST_SKIP() << "RAR fixtures not found at " << kRarFixtures.string();
     std::set<std::string> names;
-    for (const FixtureArchive& archive : Rar29Archives()) names.insert(archive.first);
+    for (const FixtureRecord& archive : Rar29Archives()) names.insert(archive.first);
     for (const char* known : {"rar3_lowdist_reset.rar", "rar_binary_data.rar",
                               "rar_compress_best.rar", "rar_compress_normal.rar", "rar_filter.rar",
                               "rar_multi_lzss_blocks.rar", "rar_multivolume.part0001.rar",
@@ -71,7 +78,7 @@ TEST(Rar29FixtureTableTest, HoldsTheKnownRar29Archives) {
     }
 }
 
-std::string ArchiveName(const ::testing::TestParamInfo<FixtureArchive>& info) {
+std::string ArchiveName(const ::testing::TestParamInfo<FixtureRecord>& info) {
     std::string name = info.param.first;
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

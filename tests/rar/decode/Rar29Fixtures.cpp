@@ -3,10 +3,8 @@
 #include "rar/format/Rar3Format.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <optional>
 
 namespace tarnwick::testing {
@@ -72,32 +70,6 @@ bool ReadVolumeEntries(const std::vector<std::uint8_t>& bytes, bool asItStands,
 
 }  // namespace
 
-std::vector<FixtureArchive> ReadFixtureArchives() {
-    std::vector<FixtureArchive> archives;
-    const fs::path manifest = kRarFixtureFolder / "manifest.json";
-    if (!fs::exists(manifest)) return archives;
-    const std::string command =
-        "python3 '" TARNWICK_MANIFEST_TO_TABLE "' '" + manifest.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string table;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) table += buffer;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::stringstream stream(line);
-        for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
-        fields.resize(5);
-        if (archives.empty() || archives.back().first != fields[1]) {
-            archives.push_back({fields[1], fields[0], {}, {}});
-            std::stringstream volumes(fields[2]);
-            for (std::string volume; volumes >> volume;) archives.back().volumes.push_back(volume);
-        }
-        if (!fields[4].empty()) archives.back().contentHashes.insert(fields[4]);
-    }
-    return archives;
-}
-
 std::vector<PackedEntry> ReadPackedEntries(const std::vector<fs::path>& volumes, bool asItStands) {
     std::vector<PackedEntry> entries;
     for (const fs::path& volume : volumes) {
@@ -107,7 +79,7 @@ std::vector<PackedEntry> ReadPackedEntries(const std::vector<fs::path>& volumes,
 }
 
 bool UsesRar29Compression(const PackedEntry& entry) {
-    return (entry.version == 29 || entry.version == 36) && entry.method != rar3::kStoredMethod &&
+    return rar3::IsRar29Version(entry.version) && entry.method != rar3::kStoredMethod &&
            !entry.folder;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // The shared RAR 1.5-4.x fixtures as the decoder tests need them: each compressed entry's packed
-// data (split entries joined across volumes), walked with the format library.
+// data (split entries joined across volumes), walked with the format library; the manifest is
+// rar/FixtureTable.h's.
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <ostream>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "rar/FixtureTable.h"
 
 namespace tarnwick::testing {
 
@@ -23,23 +23,6 @@ struct PackedEntry {
     bool encrypted = false;
     bool folder = false;
 };
-
-struct FixtureArchive {
-    std::string first;  // the first volume's name
-    std::string status;
-    std::vector<std::string> volumes;
-    std::set<std::string> contentHashes;  // the SHA-256 of every file the manifest lists
-};
-
-inline const std::filesystem::path kRarFixtureFolder =
-    std::filesystem::path(TARNWICK_SHARED_FIXTURES) / "rar";
-
-inline void PrintTo(const FixtureArchive& archive, std::ostream* out) {
-    *out << archive.first;
-}
-
-// The manifest's archives (read through manifest_to_table.py); empty without the fixtures.
-std::vector<FixtureArchive> ReadFixtureArchives();
 
 // Every file entry of a RAR 1.5-4.x archive, in order; empty for a RAR 5.0 archive or one whose
 // headers cannot be walked. asItStands: headers are taken without their checksum and data cut
